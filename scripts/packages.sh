@@ -1,0 +1,21 @@
+# Installs the Debian packages the build and the tests need, and only those
+# that are missing, so that a second run costs nothing. Sourced by the other
+# scripts.
+
+zarvik_build_packages=(cmake ninja-build g++ pkg-config libicu-dev qt6-base-dev qt6-wayland)
+zarvik_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+                      xvfb xdotool x11-utils openbox imagemagick libx11-dev libxtst-dev)
+
+ensure_packages() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq &&
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

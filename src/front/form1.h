@@ -1,0 +1,50 @@
+// Form1: the program's one form, without the window. It owns the list of
+// paths to join (List1) and the folder the output goes to (OutputFolder), and
+// handles start-up and drops. The drop window shows it; a command-line run
+// uses it alone, with no GUI library loaded.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "front/command_line.h"
+#include "join/join_engine.h"
+#include "join/sorted_file_list.h"
+
+namespace zarvik {
+
+// "/usr/local/bin/zarvik" -> "/usr/local/bin/"; "/zarvik" -> "/".
+std::string folder_of(const std::string& executable_path);
+
+// The running program's path as the kernel reports it (links resolved);
+// "" with errno set when it cannot be had.
+std::string running_executable_path();
+
+// One line per input that was not joined, and one for an output that could not
+// be made or put in place: "zarvik: PATH: REASON".
+void report_failures(const JoinReport& report, std::FILE* stream);
+
+class Form1 {
+public:
+    struct LoadResult {
+        bool show_window = false;
+        int exit_status = 0;  // when the window is not shown: the program ends with this
+    };
+
+    // Fixes OutputFolder, and on a non-empty command line joins its paths and
+    // says that the program ends without showing the window.
+    LoadResult Form_Load(const CommandLine& command_line, const std::string& executable_path);
+
+    // A drop of files: its paths, and only its paths, are joined. `progress`
+    // may abandon the join (see JoinProgressHook).
+    JoinReport Form_OLEDragDrop(const std::vector<std::string>& Data, const JoinProgressHook& progress = {});
+
+    SortedFileList List1;
+    std::string OutputFolder;
+
+private:
+    JoinReport JoinListedFiles(const JoinProgressHook& progress = {});
+};
+
+}  // namespace zarvik

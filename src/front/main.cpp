@@ -1,0 +1,26 @@
+// Start-up: the command line goes to Form1; with none, the drop window opens.
+
+#include <csignal>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "front/command_line.h"
+#include "front/form1.h"
+#include "front/window_module.h"
+
+int main(int argc, char** argv) {
+    // A file-size limit should make a write fail (and be reported), not kill
+    // the program with the output half done.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    const std::string executable = zarvik::running_executable_path();
+    if (executable.empty()) {
+        std::fprintf(stderr, "zarvik: /proc/self/exe: %s\n", std::strerror(errno));
+        return 1;
+    }
+    zarvik::Form1 form;
+    const auto load = form.Form_Load(zarvik::command_line_from_arguments(argc, argv), executable);
+    if (!load.show_window) return load.exit_status;
+    return zarvik::run_window(form, form.OutputFolder, argc, argv);
+}

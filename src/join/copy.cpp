@@ -1,0 +1,108 @@
+#include "join/copy.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+namespace zarvik {
+namespace {
+
+// Big enough that the kernel does the work in few calls, small enough that a
+// progress bar moves and a cancel is seen within a moment.
+constexpr std::uint64_t kKernelStep = std::uint64_t{64} << 20;
+// 128 KiB, page aligned: the size at which a read/write loop keeps up with the
+// kernel's own copy while staying inside the caches.
+constexpr std::size_t kBufferSize = 128 * 1024;
+
+struct UnmapBuffer {
+    void operator()(void* p) const { munmap(p, kBufferSize); }
+};
+
+class Copier {
+public:
+    Copier(int in, int out, std::uint64_t length, const CopyProgress& progress)
+        : in_(in), out_(out), length_(length), progress_(progress) {}
+
+    CopyResult run() {
+        while (result_.copied < length_ && result_.error == 0 && !result_.input_ended_early) {
+            if (use_kernel_)
+                kernel_step();
+            else
+                buffer_step();
+            if (progress_ && result_.error == 0 && !progress_(result_.copied)) result_.error = ECANCELED;
+        }
+        return result_;
+    }
+
+private:
+    void kernel_step() {
+        const auto want = static_cast<std::size_t>(std::min(length_ - result_.copied, kKernelStep));
+        const ssize_t n = copy_file_range(in_, nullptr, out_, nullptr, want, 0);
+        if (n > 0) {
+            result_.copied += static_cast<std::uint64_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+            // Declined (EXDEV, EINVAL, ENOSYS, EOPNOTSUPP... for file systems or
+            // kernels that cannot), a real error, or 0 bytes, which some file
+            // systems answer instead of an error. Whatever it was, the
+            // read/write path takes over: it copies what the kernel would not,
+            // and a real failure happens again there, where it can tell the
+            // reading side from the writing side, which copy_file_range cannot.
+            use_kernel_ = false;
+        }
+    }
+
+    void buffer_step() {
+        if (!buffer_) {
+            void* p = mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) {
+                result_.error = errno;
+                return;
+            }
+            buffer_.reset(p);
+        }
+        auto* bytes = static_cast<char*>(buffer_.get());
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length_ - result_.copied, kBufferSize));
+        ssize_t got;
+        do got = read(in_, bytes, want);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            result_.error = errno;
+            return;
+        }
+        if (got == 0) {
+            result_.input_ended_early = true;
+            return;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(out_, bytes + done, static_cast<std::size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                result_.error = errno;
+                result_.failed_on_write = true;
+                return;
+            }
+            done += put;
+            result_.copied += static_cast<std::uint64_t>(put);
+        }
+    }
+
+    int in_;
+    int out_;
+    std::uint64_t length_;
+    const CopyProgress& progress_;
+    CopyResult result_;
+    bool use_kernel_ = true;
+    std::unique_ptr<void, UnmapBuffer> buffer_;
+};
+
+}  // namespace
+
+CopyResult copy_exactly(int in, int out, std::uint64_t length, const CopyProgress& progress) {
+    return Copier(in, out, length, progress).run();
+}
+
+}  // namespace zarvik

@@ -1,0 +1,62 @@
+// Joins the files of a list, in list order, into one new output file, and says
+// what happened to each of them. It prints nothing; the front ends report.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "join/sorted_file_list.h"
+
+namespace zarvik {
+
+enum class InputStatus {
+    Joined,             // every byte is in the output (a 0-byte file too)
+    CannotOpen,         // open() or fstat() failed; error says why
+    NotRegularFile,     // a folder, FIFO, device or socket: never read
+    CannotRead,         // a read failed part-way; its bytes were taken back out
+    ShrankWhileCopying, // fewer bytes than it had when opened; taken back out
+    CannotWrite,        // the output refused its bytes (disk full, size limit)
+    NotAttempted,       // the output could not be made, or the join was abandoned
+};
+
+struct InputReport {
+    std::string path;
+    InputStatus status = InputStatus::NotAttempted;
+    int error = 0;  // errno, where the status has one
+    std::uint64_t size = 0;  // length when opened
+
+    // The reason in words, for "zarvik: PATH: REASON".
+    std::string reason() const;
+};
+
+struct JoinReport {
+    std::string output_path;
+    int output_error = 0;  // errno: the output could not be made or put in place
+    bool abandoned = false;
+    std::vector<InputReport> inputs;  // in list order
+
+    bool output_in_place() const { return output_error == 0 && !abandoned; }
+    bool everything_joined() const;
+};
+
+struct JoinProgress {
+    std::size_t input_index;  // the input being copied
+    std::size_t input_count;
+    std::uint64_t input_copied;  // bytes of it copied so far
+    std::uint64_t input_size;
+};
+
+// Return false to abandon the join: nothing then appears under the final name.
+using JoinProgressHook = std::function<bool(const JoinProgress&)>;
+
+// "mpg-HHMM.mpg" for the local time `start`: 24-hour, no date.
+std::string output_file_name(std::time_t start);
+
+// `output_folder` ends in "/". The output is "mpg-HHMM.mpg" there, for `start`.
+JoinReport join_files(const SortedFileList& list, const std::string& output_folder, std::time_t start,
+                      const JoinProgressHook& progress = {});
+
+}  // namespace zarvik

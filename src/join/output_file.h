@@ -1,0 +1,44 @@
+// The output of one join: built in its folder under no final name, and put in
+// place under its final name only once it is complete, so that nobody ever
+// sees a half-written output and a killed run leaves nothing behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zarvik {
+
+class OutputFile {
+public:
+    // Creates the unnamed file in `folder`. Check error() before writing.
+    explicit OutputFile(const std::string& folder);
+    ~OutputFile();  // discards the file unless publish() succeeded
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    int fd() const { return fd_; }
+    int error() const { return error_; }  // errno of the failed creation, or 0
+
+    // Bytes of whole inputs kept so far; the next input is written from here.
+    std::uint64_t end() const { return end_; }
+    // Keeps everything written since the last keep() or cut_back().
+    int keep();
+    // Forgets everything written since the last keep(): the file is cut back to
+    // end() so that it stays a concatenation of whole inputs.
+    int cut_back();
+
+    // Gives the finished file `final_path`, replacing whatever stood there
+    // (a symbolic link is replaced, not followed). Returns 0 or an errno.
+    int publish(const std::string& final_path);
+
+private:
+    void discard();
+
+    int fd_ = -1;
+    int error_ = 0;
+    std::uint64_t end_ = 0;
+    std::string folder_;
+    std::string temporary_path_;  // set only where the file system lacks O_TMPFILE
+};
+
+}  // namespace zarvik

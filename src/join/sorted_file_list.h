@@ -1,0 +1,51 @@
+// The list of paths the next join reads, kept in the order they are joined in:
+// ascending, without regard to case, by the user's collation of the whole text.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct UCollator;
+
+namespace zarvik {
+
+// The collation locale named by LC_ALL, LC_COLLATE or LANG (the first one set),
+// without its encoding or modifier; "" (ICU's root collation) for C and POSIX,
+// whose ICU tailoring would order by case.
+std::string collation_locale_from_environment();
+
+class SortedFileList {
+public:
+    explicit SortedFileList(const std::string& collation_locale = collation_locale_from_environment());
+    ~SortedFileList();
+    SortedFileList(const SortedFileList&) = delete;
+    SortedFileList& operator=(const SortedFileList&) = delete;
+
+    void clear();
+    // Paths are kept byte for byte: never trimmed, resolved or checked.
+    void add(std::string path);
+    std::size_t count() const;
+    // 0 <= index < count().
+    const std::string& entry(std::size_t index) const;
+
+private:
+    struct Entry {
+        std::string sort_key;  // ICU sort key, compared as bytes
+        std::string path;
+    };
+    std::string sort_key_of(std::string_view path) const;
+    void settle() const;
+
+    UCollator* collator_;
+    // Additions land in pending_ and are merged in before anything is read, so
+    // adding n paths costs O(n log n) rather than one shift of the list each.
+    // The order is total (ties go by bytes), so this is the same list an
+    // insert-in-place would give.
+    mutable std::vector<Entry> sorted_;
+    mutable std::vector<Entry> pending_;
+};
+
+}  // namespace zarvik
