@@ -1,0 +1,75 @@
+// Helpers the tests share: temporary folders, files of known bytes, and running
+// the zarvik program as a process (as another user, under a file-size limit,
+// killed after a delay).
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarvik::testing {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it.
+// Mode 0755, so that a program run as another user can reach it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    // Ends in "/".
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);  // fails the test if unreadable
+bool exists(const std::string& path);            // lstat: a dangling link exists
+std::string random_bytes(std::size_t size, std::uint32_t seed);
+// Names in a folder, sorted, without "." and "..".
+std::vector<std::string> folder_entries(const std::string& folder);
+
+// The zarvik binary of this build (and its window module, where built) copied
+// into `folder`, so that the program's own folder, where its output goes, is
+// `folder`. Returns the program's path.
+std::string install_program(const std::string& folder);
+
+// "mpg-HHMM.mpg" names that a run started at or after `before` and ended by
+// now could have used: one, or two across the turn of a minute.
+std::vector<std::string> possible_output_names(std::time_t before);
+// The one output a run left in `folder` (fails the test unless exactly one).
+std::string the_output_in(const std::string& folder);
+
+struct RunOptions {
+    std::string working_directory;               // "" keeps the test's own
+    std::optional<uid_t> as_user;                // needs root; also sets group and drops supplementary groups
+    std::optional<rlim_t> file_size_limit;       // RLIMIT_FSIZE in the child
+    std::optional<int> kill_after_microseconds;  // SIGKILL after this long
+    std::vector<std::string> environment;        // "NAME=value" added to the test's own
+};
+
+struct RunResult {
+    bool exited = false;
+    int exit_status = -1;
+    int signal = 0;  // the signal that ended it, if any
+    std::string out;
+    std::string err;
+};
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                      const RunOptions& options = {});
+
+// An unprivileged user for tests that must see permissions enforced: "nobody".
+// std::nullopt when the tests do not run as root (then they already are one).
+std::optional<uid_t> unprivileged_user_if_root();
+// The test's own lines split off a stream of "zarvik: ..." lines.
+std::vector<std::string> lines_of(const std::string& text);
+
+}  // namespace zarvik::testing
