@@ -1,0 +1,44 @@
+#include "front/window/dropped_paths.h"
+
+#include <QByteArray>
+#include <QMimeData>
+
+namespace zarvik {
+
+std::optional<std::string> local_path_of(const QUrl& url) {
+    if (!url.isValid() || !url.isLocalFile()) return std::nullopt;
+    // file://otherhost/... is a file on another machine; QUrl would hand it
+    // back as "//otherhost/...", which names nothing here.
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) return std::nullopt;
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!path.startsWith('/')) return std::nullopt;
+    return path.toStdString();
+}
+
+DroppedPaths dropped_paths(const QMimeData& data) {
+    DroppedPaths dropped;
+    if (!data.hasUrls()) return dropped;
+    for (const QUrl& url : data.urls()) {
+        if (std::optional<std::string> path = local_path_of(url))
+            dropped.paths.push_back(std::move(*path));
+        else
+            dropped.rejected.push_back(url);
+    }
+    return dropped;
+}
+
+bool carries_local_file(const QMimeData& data) {
+    if (!data.hasUrls()) return false;
+    for (const QUrl& url : data.urls())
+        if (local_path_of(url)) return true;
+    return false;
+}
+
+void report_rejected(const DroppedPaths& dropped, std::FILE* stream) {
+    for (const QUrl& url : dropped.rejected)
+        std::fprintf(stream, "zarvik: %s: not a local file\n", url.toString().toLocal8Bit().constData());
+    std::fflush(stream);
+}
+
+}  // namespace zarvik

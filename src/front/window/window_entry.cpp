@@ -1,0 +1,22 @@
+// The window module's one entry point, looked up by main with dlsym: it is
+// where Qt starts, so a command-line run never loads it.
+
+#include <QApplication>
+#include <QIcon>
+
+#include "front/form1.h"
+#include "front/window/drop_window.h"
+
+extern "C" __attribute__((visibility("default"))) int zarvik_run_window(zarvik::Form1* form, int argc, char** argv) {
+    // QApplication keeps a reference to argc for as long as it lives.
+    static int application_argc;
+    application_argc = argc;
+    QApplication application(application_argc, argv);
+    // Ties the window to res/zarvik.desktop (Wayland's app id), and so to its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zarvik"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/zarvik/icon.png")));
+
+    zarvik::DropWindow window(*form);
+    window.show();
+    return QApplication::exec();
+}
