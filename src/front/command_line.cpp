@@ -15,15 +15,17 @@ std::vector<std::string> split_command_line(std::string_view rest) {
     constexpr char kQuote = '"';
     std::vector<std::string> paths;
     while (!rest.empty()) {
-        if (rest.front() == kQuote) rest.remove_prefix(1);
+        const bool quoted = rest.front() == kQuote;
+        if (quoted) rest.remove_prefix(1);
         const std::size_t quote = rest.find(kQuote);
         if (quote == std::string_view::npos) {
             if (!rest.empty()) paths.emplace_back(rest);
             break;
         }
         paths.emplace_back(rest.substr(0, quote));
-        // The closing quote and the separator after it go together.
-        rest.remove_prefix(std::min(rest.size(), quote + 2));
+        // A closing quote goes together with the separator after it. A quote
+        // that ends an unquoted path opens the next one, so it stays.
+        rest.remove_prefix(quoted ? std::min(rest.size(), quote + 2) : quote);
     }
     return paths;
 }

@@ -20,8 +20,9 @@ CommandLine command_line_from_arguments(int argc, const char* const* argv);
 
 // Splits one command-line text of paths, each normally between double quotes
 // and separated by one blank: a quoted path runs to the next quote, which is
-// dropped together with the character after it; text after which no quote
-// follows is taken whole, blanks included, as the last path.
+// dropped together with the character after it; unquoted text runs up to the
+// next quote, blanks included; text after which no quote follows is taken
+// whole as the last path.
 std::vector<std::string> split_command_line(std::string_view text);
 
 CommandLine command_line_from_text(std::string_view text);

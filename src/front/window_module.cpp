@@ -3,10 +3,28 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace zarvik {
 
+namespace {
+
+bool set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
 int run_window(Form1& form, const std::string& folder, int argc, char** argv) {
+    // Over ssh or on a console there is nothing to show the window on; say
+    // how the program is used there instead of letting the toolkit abort.
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr,
+                     "zarvik: no display to show the window on\n"
+                     "usage: zarvik FILE... (joins the files into mpg-HHMM.mpg beside the program)\n");
+        return 1;
+    }
     const std::string path = folder + kWindowModuleName;
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {

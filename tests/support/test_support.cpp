@@ -152,7 +152,12 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     for (std::string& a : argument_text) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> environment_text;
-    for (char** e = environ; *e != nullptr; ++e) environment_text.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string variable(*e);
+        const std::string name = variable.substr(0, variable.find('='));
+        const auto& unset = options.unset_environment;
+        if (std::find(unset.begin(), unset.end(), name) == unset.end()) environment_text.push_back(variable);
+    }
     environment_text.insert(environment_text.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (std::string& e : environment_text) envp.push_back(e.data());

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,11 +49,12 @@ std::vector<std::string> possible_output_names(std::time_t before);
 std::string the_output_in(const std::string& folder);
 
 struct RunOptions {
-    std::string working_directory;               // "" keeps the test's own
-    std::optional<uid_t> as_user;                // needs root; also sets group and drops supplementary groups
-    std::optional<rlim_t> file_size_limit;       // RLIMIT_FSIZE in the child
-    std::optional<int> kill_after_microseconds;  // SIGKILL after this long
-    std::vector<std::string> environment;        // "NAME=value" added to the test's own
+    std::string working_directory{};               // "" keeps the test's own
+    std::optional<uid_t> as_user{};                // needs root; also sets group and drops supplementary groups
+    std::optional<rlim_t> file_size_limit{};       // RLIMIT_FSIZE in the child
+    std::optional<int> kill_after_microseconds{};  // SIGKILL after this long
+    std::vector<std::string> environment{};        // "NAME=value" added to the test's own
+    std::vector<std::string> unset_environment{};  // names taken out of the test's own
 };
 
 struct RunResult {

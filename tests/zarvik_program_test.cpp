@@ -1,0 +1,132 @@
+// The command-line run, driven as a process: where the output lands, what is
+// said on standard error, and the exit status.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "front/form1.h"
+#include "support/test_support.h"
+
+namespace zarvik {
+namespace {
+
+using testing::folder_entries;
+using testing::install_program;
+using testing::lines_of;
+using testing::possible_output_names;
+using testing::read_file;
+using testing::run_program;
+using testing::RunOptions;
+using testing::TempDir;
+using testing::the_output_in;
+using testing::write_file;
+
+TEST(OutputFolder, IsTheProgramsFolderWithOneTrailingSlash) {
+    EXPECT_EQ(folder_of("/usr/local/bin/zarvik"), "/usr/local/bin/");
+    EXPECT_EQ(folder_of("/zarvik"), "/");
+    EXPECT_EQ(folder_of("/a b/c\\d/zarvik"), "/a b/c\\d/");
+}
+
+class CommandLineRun : public ::testing::Test {
+protected:
+    void SetUp() override { program = install_program(program_folder.path()); }
+
+    TempDir program_folder;  // where the output must land
+    TempDir inputs;          // where the clips are, and the working directory
+    std::string program;
+};
+
+TEST_F(CommandLineRun, JoinsIntoTheProgramsFolderInSortedOrder) {
+    write_file(inputs / "c.mpg", "ccc");
+    write_file(inputs / "A.mpg", "AA");
+    mkdir((inputs / "b").c_str(), 0755);
+    write_file(inputs / "b/b.mpg", "b");
+    const std::time_t before = std::time(nullptr);
+
+    const auto run = run_program(program, {"c.mpg", "A.mpg", inputs / "b/b.mpg"},
+                                 RunOptions{.working_directory = inputs.path()});
+
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    const std::string output = the_output_in(program_folder.path());
+    EXPECT_EQ(read_file(output), "bAAccc");  // whole texts compare: "/" sorts before letters
+    const auto names = possible_output_names(before);
+    EXPECT_NE(std::find(names.begin(), names.end(), output.substr(output.rfind('/') + 1)), names.end());
+    EXPECT_EQ(folder_entries(inputs.path()), (std::vector<std::string>{"A.mpg", "b", "c.mpg"}));
+}
+
+TEST_F(CommandLineRun, EachInputNotJoinedIsSaidAndTheRunFails) {
+    write_file(inputs / "a", "a");
+    write_file(inputs / "c", "c");
+    mkdir((inputs / "b-folder").c_str(), 0755);
+    const auto run = run_program(program, {"c", "nothere", "b-folder", "a", "-x", ""},
+                                 RunOptions{.working_directory = inputs.path()});
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(lines_of(run.err), (std::vector<std::string>{
+                                     "zarvik: : No such file or directory",
+                                     "zarvik: -x: No such file or directory",
+                                     "zarvik: b-folder: Is a directory",
+                                     "zarvik: nothere: No such file or directory",
+                                 }));
+    EXPECT_EQ(read_file(the_output_in(program_folder.path())), "ac");
+}
+
+TEST_F(CommandLineRun, AnyArgumentMakesAnOutputEvenWithNothingToJoin) {
+    const auto run = run_program(program, {""}, RunOptions{.working_directory = inputs.path()});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(read_file(the_output_in(program_folder.path())), "");
+}
+
+TEST_F(CommandLineRun, NoArgumentsJoinNothing) {
+    // With no display to show the window on, it says so and ends.
+    const auto run = run_program(program, {}, RunOptions{.working_directory = inputs.path(),
+                                                        .unset_environment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.err.find("zarvik: "), std::string::npos);
+    for (const std::string& name : folder_entries(program_folder.path())) EXPECT_NE(name.substr(0, 4), "mpg-");
+}
+
+// Permissions mean nothing to root, so these run as an unprivileged user.
+class UnprivilegedRun : public CommandLineRun {
+protected:
+    void SetUp() override {
+        CommandLineRun::SetUp();
+        options.working_directory = inputs.path();
+        options.as_user = testing::unprivileged_user_if_root();
+        chmod(program_folder.path().c_str(), 0777);
+    }
+    RunOptions options;
+};
+
+TEST_F(UnprivilegedRun, ReadOnlyInputsAreJoinedUnreadableOnesSaid) {
+    write_file(inputs / "a-read-only", "ro");
+    chmod((inputs / "a-read-only").c_str(), 0444);
+    write_file(inputs / "b-unreadable", "secret");
+    chmod((inputs / "b-unreadable").c_str(), 0);
+    const auto run = run_program(program, {"b-unreadable", "a-read-only"}, options);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "zarvik: b-unreadable: Permission denied\n");
+    EXPECT_EQ(read_file(the_output_in(program_folder.path())), "ro");
+}
+
+TEST_F(UnprivilegedRun, AFolderThatCannotBeWrittenIsSaid) {
+    chmod(program_folder.path().c_str(), 0555);
+    write_file(inputs / "a", "a");
+    const std::time_t before = std::time(nullptr);
+    const auto run = run_program(program, {"a"}, options);
+    EXPECT_EQ(run.exit_status, 1);
+    const auto names = possible_output_names(before);
+    bool said = false;
+    for (const std::string& name : names)
+        said |= run.err == "zarvik: " + program_folder.path() + name + ": Permission denied\n";
+    EXPECT_TRUE(said) << run.err;
+    for (const std::string& name : folder_entries(program_folder.path())) EXPECT_NE(name.substr(0, 4), "mpg-");
+}
+
+}  // namespace
+}  // namespace zarvik
