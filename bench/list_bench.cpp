@@ -1,0 +1,135 @@
+// Building List1 the way a command line or a drop does: clear, add every path,
+// read every entry back in order. Runs at 20,000 and 200,000 random paths and
+// prints how the time grows; n log n would give about 12.3.
+//
+//   zarvik_list_bench [--smoke] [Google Benchmark flags]
+//
+// Without --benchmark_repetitions it runs 5 repetitions and compares medians.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "join/sorted_file_list.h"
+
+namespace {
+
+constexpr double kGrowthGoal = 13.0;
+
+// Paths shaped like a real drop: a handful of folders, names of mixed case,
+// digits, blanks and now and then an accent.
+std::vector<std::string> random_paths(std::size_t count) {
+    std::mt19937_64 random(20240611 + count);
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _-";
+    static const char* const accents[] = {"é", "ü", "Å", "ç"};
+    auto word = [&](std::size_t min, std::size_t max) {
+        std::string text;
+        const std::size_t length = min + random() % (max - min + 1);
+        for (std::size_t i = 0; i < length; ++i) {
+            if (random() % 40 == 0) text += accents[random() % 4];
+            else text += letters[random() % (sizeof letters - 1)];
+        }
+        return text;
+    };
+    std::vector<std::string> folders;
+    for (int i = 0; i < 64; ++i) folders.push_back("/home/user/Videos/" + word(4, 16) + "/");
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) paths.push_back(folders[random() % folders.size()] + word(6, 30) + ".mpg");
+    return paths;
+}
+
+void build_list(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::string> paths = random_paths(count);
+    zarvik::SortedFileList list("");
+    for (auto _ : state) {
+        list.clear();
+        for (const std::string& path : paths) list.add(path);
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < list.count(); ++i) bytes += list.entry(i).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+
+// Keeps each size's time (the median where there are repetitions) to print
+// the growth after the usual console output.
+class GrowthReporter : public benchmark::ConsoleReporter {
+public:
+    GrowthReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (!median && !single) continue;
+            seconds_[std::stoll(run.run_name.args)] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        }
+    }
+    double seconds(long long count) const {
+        const auto found = seconds_.find(count);
+        return found == seconds_.end() ? 0 : found->second;
+    }
+
+private:
+    std::map<long long, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool smoke = false;
+    bool repetitions_given = false;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0) {
+            smoke = true;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitions_given = true;
+        arguments.push_back(argv[i]);
+    }
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    std::string min_time = "--benchmark_min_time=0.01";
+    if (smoke) {
+        arguments.push_back(min_time.data());
+    } else if (!repetitions_given) {
+        arguments.push_back(repetitions.data());
+        arguments.push_back(aggregates.data());
+    }
+    const long long small = smoke ? 200 : 20000;
+    const long long large = smoke ? 2000 : 200000;
+
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 2;
+    benchmark::RegisterBenchmark("List1", build_list)->Arg(small)->Arg(large)->Unit(benchmark::kMillisecond);
+
+    GrowthReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double a = reporter.seconds(small);
+    const double b = reporter.seconds(large);
+    if (a <= 0 || b <= 0) {
+        std::fprintf(stderr, "zarvik_list_bench: no times for both sizes\n");
+        return 1;
+    }
+    const double growth = b / a;
+    std::printf("\nList1 %lld: %.1f ms (%.2f us a path), %lld: %.1f ms (%.2f us a path)\n", small, a * 1e3,
+                a * 1e6 / static_cast<double>(small), large, b * 1e3, b * 1e6 / static_cast<double>(large));
+    std::printf("List1 growth %lld/%lld: %.2f (goal <= %.0f: %s; linear 10, n log n about 12.3)%s\n", large,
+                small, growth, kGrowthGoal, growth <= kGrowthGoal ? "met" : "MISSED",
+                smoke ? " [smoke: sizes too small to mean anything]" : "");
+    return 0;
+}
