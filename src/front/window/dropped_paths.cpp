@@ -16,10 +16,25 @@ std::optional<std::string> local_path_of(const QUrl& url) {
     return path.toStdString();
 }
 
+namespace {
+
+// The items of the drop's text/uri-list. Read from its bytes rather than
+// QMimeData::urls(), which takes the list's comment lines for items too.
+QList<QUrl> items_of(const QMimeData& data) {
+    QList<QUrl> items;
+    for (const QByteArray& line : data.data(QStringLiteral("text/uri-list")).split('\n')) {
+        const QByteArray item = line.trimmed();
+        if (item.isEmpty() || item.startsWith('#')) continue;
+        items.push_back(QUrl::fromEncoded(item));
+    }
+    return items;
+}
+
+}  // namespace
+
 DroppedPaths dropped_paths(const QMimeData& data) {
     DroppedPaths dropped;
-    if (!data.hasUrls()) return dropped;
-    for (const QUrl& url : data.urls()) {
+    for (const QUrl& url : items_of(data)) {
         if (std::optional<std::string> path = local_path_of(url))
             dropped.paths.push_back(std::move(*path));
         else
@@ -29,8 +44,7 @@ DroppedPaths dropped_paths(const QMimeData& data) {
 }
 
 bool carries_local_file(const QMimeData& data) {
-    if (!data.hasUrls()) return false;
-    for (const QUrl& url : data.urls())
+    for (const QUrl& url : items_of(data))
         if (local_path_of(url)) return true;
     return false;
 }

@@ -1,0 +1,284 @@
+// The drop window driven by drop events, as the window system would deliver
+// them: what gets joined, what is refused, and what a join in progress does to
+// the window. The program's folder is a TempDir, so the output lands there.
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+#include "front/command_line.h"
+#include "front/form1.h"
+#include "front/window/drop_window.h"
+#include "support/test_support.h"
+
+namespace zarvik {
+namespace {
+
+using testing::folder_entries;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+constexpr Qt::DropActions kOffered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+bool wait_for(const std::function<bool()>& condition, int milliseconds = 30000) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+std::unique_ptr<QMimeData> files(const std::vector<std::string>& paths) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+    data->setUrls(urls);
+    return data;
+}
+
+struct DragOutcome {
+    bool entered = false;  // the window took the drag, with the copy cursor
+    bool dropped = false;
+};
+
+// Drags `data` onto the middle of the window and drops it there.
+DragOutcome drag_and_drop(QWidget& window, const QMimeData& data, bool drop_even_if_refused = true) {
+    const QPoint middle(window.width() / 2, window.height() / 2);
+    DragOutcome outcome;
+    QDragEnterEvent enter(middle, kOffered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    outcome.entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+    if (!outcome.entered && !drop_even_if_refused) return outcome;
+    QDropEvent drop(middle, kOffered, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    outcome.dropped = drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+    return outcome;
+}
+
+QRgb pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+class DropWindowTest : public ::testing::Test {
+protected:
+    DropWindowTest() {
+        form.Form_Load(CommandLine{}, program_folder / "zarvik");
+        window.show();
+    }
+    ~DropWindowTest() override { window.close(); }
+
+    // Drops `paths` and waits for the join to end; returns what it printed.
+    std::string drop_and_wait(const std::vector<std::string>& paths) {
+        ::testing::internal::CaptureStderr();
+        const DragOutcome outcome = drag_and_drop(window, *files(paths));
+        const bool ended = wait_for([&] { return !window.join_worker().running(); });
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(outcome.entered && outcome.dropped);
+        EXPECT_TRUE(ended) << "the join did not end";
+        return printed;
+    }
+
+    std::string output() { return read_file(testing::the_output_in(program_folder.path())); }
+
+    bool shows_wait_cursor() const {
+        return window.testAttribute(Qt::WA_SetCursor) && window.cursor().shape() == Qt::WaitCursor;
+    }
+
+    TempDir program_folder;
+    TempDir clips;
+    Form1 form;
+    DropWindow window{form};
+};
+
+TEST_F(DropWindowTest, LooksLikeZarvik) {
+    EXPECT_EQ(window.windowTitle(), "Zarvik");
+    EXPECT_EQ(window.size(), QSize(91, 35));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window can be resized";
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(window.windowIcon().isNull());
+
+    // The picture, unscaled, in the top-left corner; the window's own colour
+    // everywhere else.
+    ASSERT_EQ(window.picture().size(), QSize(32, 32));
+    const QColor background = window.palette().color(QPalette::Window);
+    QImage expected(32, 32, QImage::Format_RGB32);
+    expected.fill(background);
+    QPainter(&expected).drawImage(0, 0, window.picture().toImage());
+    const QImage shown = window.grab().toImage().scaled(91, 35);  // one pixel per logical pixel
+    int differing = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) differing += pixel(shown, x, y) != pixel(expected, x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the picture not shown as drawn";
+    EXPECT_NE(pixel(shown, 16, 18), background.rgb() & 0xFFFFFF) << "no picture where the film strip should be";
+    for (const QPoint at : {QPoint(32, 0), QPoint(60, 16), QPoint(90, 34), QPoint(0, 34), QPoint(31, 32)})
+        EXPECT_EQ(pixel(shown, at.x(), at.y()), background.rgb() & 0xFFFFFF) << at.x() << "," << at.y();
+}
+
+TEST_F(DropWindowTest, JoinsTheDroppedFilesInSortedOrder) {
+    QDir().mkpath(QString::fromStdString(clips / "more"));
+    write_file(clips / "b.mpg", "bee ");
+    write_file(clips / "more/C.mpg", "sea ");
+    write_file(clips / "A.mpg", "ay ");
+    const std::string printed = drop_and_wait({clips / "b.mpg", clips / "more/C.mpg", clips / "A.mpg"});
+    EXPECT_EQ(output(), "ay bee sea ");
+    EXPECT_EQ(printed, "");
+    EXPECT_FALSE(shows_wait_cursor());
+}
+
+TEST_F(DropWindowTest, NextDropJoinsOnlyItsOwnFiles) {
+    write_file(clips / "a.mpg", "first ");
+    write_file(clips / "b.mpg", "second ");
+    drop_and_wait({clips / "a.mpg", clips / "b.mpg"});
+    EXPECT_EQ(output(), "first second ");
+    std::remove(testing::the_output_in(program_folder.path()).c_str());
+
+    drop_and_wait({clips / "b.mpg"});
+    EXPECT_EQ(output(), "second ");
+}
+
+TEST_F(DropWindowTest, FolderContributesNothingAndIsReported) {
+    QDir().mkpath(QString::fromStdString(clips / "folder"));
+    write_file(clips / "folder/inside.mpg", "not joined ");
+    write_file(clips / "clip.mpg", "clip ");
+    const std::string printed = drop_and_wait({clips / "folder", clips / "clip.mpg"});
+    EXPECT_EQ(output(), "clip ");
+    EXPECT_EQ(printed, "zarvik: " + clips / "folder" + ": Is a directory\n");
+}
+
+TEST_F(DropWindowTest, LocalFilesOfAMixedDropAreJoinedAndTheRestReported) {
+    write_file(clips / "clip.mpg", "clip ");
+    QMimeData data;
+    data.setUrls({QUrl(QStringLiteral("https://example.com/web.mpg")),
+                  QUrl::fromLocalFile(QString::fromStdString(clips / "clip.mpg"))});
+    ::testing::internal::CaptureStderr();
+    const DragOutcome outcome = drag_and_drop(window, data);
+    ASSERT_TRUE(wait_for([&] { return !window.join_worker().running(); }));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "zarvik: https://example.com/web.mpg: not a local file\n");
+    EXPECT_TRUE(outcome.entered && outcome.dropped);
+    EXPECT_EQ(output(), "clip ");
+}
+
+struct RefusedDrop {
+    const char* name;
+    std::function<void(QMimeData&)> fill;
+};
+
+class RefusedDropTest : public DropWindowTest, public ::testing::WithParamInterface<RefusedDrop> {};
+
+TEST_P(RefusedDropTest, StartsNoJoinAndMakesNoOutput) {
+    QMimeData data;
+    GetParam().fill(data);
+    const DragOutcome outcome = drag_and_drop(window, data);
+    EXPECT_FALSE(outcome.entered);
+    EXPECT_FALSE(outcome.dropped);
+    EXPECT_FALSE(window.join_worker().running());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folder_entries(program_folder.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, RefusedDropTest,
+    ::testing::Values(
+        RefusedDrop{"PlainText", [](QMimeData& d) { d.setText(QStringLiteral("/tmp/clip.mpg")); }},
+        RefusedDrop{"WebLink", [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("https://example.com/a.mpg"))}); }},
+        RefusedDrop{"FileOnAnotherHost",
+                    [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("file://otherhost/tmp/a.mpg"))}); }},
+        RefusedDrop{"Image", [](QMimeData& d) { d.setImageData(QImage(4, 4, QImage::Format_RGB32)); }},
+        RefusedDrop{"Nothing", [](QMimeData&) {}}),
+    [](const ::testing::TestParamInfo<RefusedDrop>& info) { return std::string(info.param.name); });
+
+// Holds the join at its first step of a given input until released (or until
+// the window abandons it).
+class HeldJoin {
+public:
+    HeldJoin(JoinWorker& worker, std::size_t hold_at_input) : worker_(worker) {
+        worker.set_step_observer([this, hold_at_input](const JoinProgress& progress) {
+            if (progress.input_index != hold_at_input) return;
+            held_ = true;
+            while (!released_ && !worker_.abandoning()) QThread::msleep(1);
+        });
+    }
+    ~HeldJoin() { release(); }
+    bool held() const { return held_; }
+    void release() { released_ = true; }
+
+private:
+    JoinWorker& worker_;
+    std::atomic<bool> held_{false};
+    std::atomic<bool> released_{false};
+};
+
+TEST_F(DropWindowTest, WhileAJoinRunsTheWindowAnswersShowsProgressAndRefusesDrops) {
+    write_file(clips / "a.mpg", "first ");
+    write_file(clips / "b.mpg", "second ");
+    write_file(clips / "late.mpg", "late ");
+    HeldJoin join(window.join_worker(), 1);
+
+    ASSERT_TRUE(drag_and_drop(window, *files({clips / "a.mpg", clips / "b.mpg"})).dropped);
+    ASSERT_TRUE(wait_for([&] { return join.held(); }));
+    EXPECT_TRUE(shows_wait_cursor());
+    // Half done: the bar along the bottom reaches about halfway, under the picture.
+    const QRgb bar = window.palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
+    const QRgb background = window.palette().color(QPalette::Window).rgb() & 0xFFFFFF;
+    QImage shown;
+    ASSERT_TRUE(wait_for([&] {
+        shown = window.grab().toImage().scaled(91, 35);
+        return pixel(shown, 2, 34) == bar;
+    })) << "no progress bar while the join runs";
+    EXPECT_EQ(pixel(shown, 40, 33), bar);
+    EXPECT_EQ(pixel(shown, 60, 33), background);
+    EXPECT_EQ(pixel(shown, 40, 31), background) << "the bar is taller than the space under the picture";
+
+    const DragOutcome refused = drag_and_drop(window, *files({clips / "late.mpg"}));
+    EXPECT_FALSE(refused.entered);
+    EXPECT_FALSE(refused.dropped);
+
+    join.release();
+    ASSERT_TRUE(wait_for([&] { return !window.join_worker().running(); }));
+    EXPECT_EQ(output(), "first second ");
+    EXPECT_FALSE(shows_wait_cursor());
+    shown = window.grab().toImage().scaled(91, 35);
+    EXPECT_EQ(pixel(shown, 2, 34), background) << "the bar stays after the join";
+
+    // And the window takes drops again.
+    std::remove(testing::the_output_in(program_folder.path()).c_str());
+    drop_and_wait({clips / "late.mpg"});
+    EXPECT_EQ(output(), "late ");
+}
+
+TEST_F(DropWindowTest, ClosingDuringAJoinAbandonsItAndLeavesNothing) {
+    write_file(clips / "a.mpg", testing::random_bytes(1 << 20, 1));
+    write_file(clips / "b.mpg", testing::random_bytes(1 << 20, 2));
+    HeldJoin join(window.join_worker(), 1);
+    ASSERT_TRUE(drag_and_drop(window, *files({clips / "a.mpg", clips / "b.mpg"})).dropped);
+    ASSERT_TRUE(wait_for([&] { return join.held(); }));
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(window.close());
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(window.join_worker().running()) << "closed with the join still going";
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_NE(printed.find(": Join abandoned"), std::string::npos) << printed;
+    // Let anything the join had queued arrive: it must not bring the output back.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folder_entries(program_folder.path()), std::vector<std::string>{});
+    EXPECT_EQ(folder_entries(clips.path()), (std::vector<std::string>{"a.mpg", "b.mpg"}));
+}
+
+}  // namespace
+}  // namespace zarvik
