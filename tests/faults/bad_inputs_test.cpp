@@ -1,0 +1,242 @@
+// Inputs that are not clips, or stop being whole ones while they are read:
+// each is said once, none stalls the run, and the output holds only whole
+// inputs.
+#include <signal.h>
+#include <stdio.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include "faults/fault_support.h"
+#include "front/form1.h"
+#include "join/join_engine.h"
+#include "join/sorted_file_list.h"
+#include "support/test_support.h"
+
+namespace zarvik::faults {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::install_program;
+using testing::read_file;
+using testing::run_program;
+using testing::RunOptions;
+using testing::TempDir;
+using testing::write_file;
+
+class BadInputs : public ::testing::Test {
+protected:
+    void SetUp() override { program = install_program(program_folder.path()); }
+    TempDir program_folder;
+    TempDir inputs;  // also the working directory of the runs
+    std::string program;
+};
+
+TEST_F(BadInputs, EachIsSaidOnceAndTheGoodOnesAreJoined) {
+    write_file(inputs / "a.clip", testing::random_bytes(5000, 1));
+    write_file(inputs / "z.clip", testing::random_bytes(7000, 2));
+    mkdir((inputs / "folder").c_str(), 0755);
+    write_file(inputs / "folder/inside", "not this");
+    ASSERT_EQ(mkfifo((inputs / "fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("loop-b", (inputs / "loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", (inputs / "loop-b").c_str()), 0);
+    ASSERT_EQ(symlink("gone", (inputs / "dangling").c_str()), 0);
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = inputs / "socket";
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    listen(listening, 1);
+
+    const std::string not_regular = "Not a regular file";
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"missing", std::strerror(ENOENT)},
+        {"", std::strerror(ENOENT)},
+        {" ", std::strerror(ENOENT)},
+        {"folder", std::strerror(EISDIR)},
+        {"fifo", not_regular},  // no writer: opening it must not wait for one
+        {"/dev/zero", not_regular},  // endless: must not be read at all
+        {"/dev/null", not_regular},
+        {"socket", std::strerror(ENXIO)},
+        {"loop-a", std::strerror(ELOOP)},
+        {"dangling", std::strerror(ENOENT)},
+        {"a.clip/below", std::strerror(ENOTDIR)},
+        {std::string(300, 'n'), std::strerror(ENAMETOOLONG)},
+    };
+    std::vector<std::string> arguments = {"z.clip", "a.clip"};
+    for (const auto& [path, reason] : bad) arguments.push_back(path);
+
+    std::optional<testing::RunResult> run;
+    {
+        Watchdog watchdog(120s);
+        run = run_program(program, arguments, RunOptions{.working_directory = inputs.path()});
+        EXPECT_FALSE(watchdog.fired()) << "the run hung";
+    }
+    close(listening);
+
+    SortedFileList list;
+    for (const std::string& path : arguments) list.add(path);
+    std::string expected_err;
+    for (std::size_t i = 0; i < list.count(); ++i)
+        for (const auto& [path, reason] : bad)
+            if (list.entry(i) == path) expected_err += failure_line(path, reason);
+    EXPECT_EQ(run->exit_status, 1);
+    EXPECT_EQ(run->err, expected_err);
+    EXPECT_TRUE(holds_concatenation(testing::the_output_in(program_folder.path()), {inputs / "a.clip", inputs / "z.clip"}));
+    EXPECT_EQ(leftovers_in(program_folder.path()), std::vector<std::string>{});
+}
+
+// A clip still being recorded: the join takes the length it saw when it opened
+// the file and ends, however long the writer goes on.
+TEST_F(BadInputs, AFileStillGrowingIsJoinedAsLongAsItWasWhenOpened) {
+    write_file(inputs / "a.clip", testing::random_bytes(3000, 1));
+    write_file(inputs / "z.clip", testing::random_bytes(4000, 2));
+    const std::string growing = inputs / "m.clip";
+    constexpr std::uint64_t kStart = 16 << 20;
+    write_pattern_file(growing, kStart, 5);
+
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> appended{0};
+    std::thread writer([&] {
+        FILE* file = std::fopen(growing.c_str(), "ab");
+        const std::string chunk = testing::random_bytes(64 << 10, 9);
+        // Bounded, in case the run never ends.
+        for (int i = 0; i < 16384 && !stop; ++i) {
+            std::fwrite(chunk.data(), 1, chunk.size(), file);
+            std::fflush(file);
+            appended += chunk.size();
+            std::this_thread::sleep_for(200us);
+        }
+        std::fclose(file);
+    });
+    while (appended == 0) std::this_thread::sleep_for(1ms);
+
+    std::optional<testing::RunResult> run;
+    {
+        Watchdog watchdog(120s);
+        run = run_program(program, {"z.clip", "m.clip", "a.clip"}, RunOptions{.working_directory = inputs.path()});
+        EXPECT_FALSE(watchdog.fired()) << "the run hung";
+    }
+    stop = true;
+    writer.join();
+
+    EXPECT_EQ(run->exit_status, 0);
+    EXPECT_EQ(run->err, "");
+    const std::string output = read_file(testing::the_output_in(program_folder.path()));
+    const std::string a = read_file(inputs / "a.clip"), z = read_file(inputs / "z.clip");
+    const std::string whole = read_file(growing);
+    ASSERT_GE(output.size(), a.size() + kStart + z.size());
+    const std::size_t seen = output.size() - a.size() - z.size();
+    std::cout << "joined " << seen << " of the " << whole.size() << " bytes the file came to\n";
+    ASSERT_LE(seen, whole.size());
+    EXPECT_TRUE(output == a + whole.substr(0, seen) + z) << "the output is not a, a prefix of m, z";
+}
+
+// Another program shortens or deletes an input while it is being copied. The
+// join is driven in-process so that the change lands mid-copy every time.
+struct Meddling {
+    const char* name;
+    enum { TruncateBelowCopied, TruncateAboveCopied, TruncateToNothing, Delete } action;
+    bool still_joined;
+};
+
+struct Placement {
+    const char* name;
+    const char* inputs_base;
+};
+
+class ChangedWhileCopied : public ::testing::TestWithParam<Placement> {};
+
+TEST_P(ChangedWhileCopied, ShortenedIsTakenBackOutDeletedIsJoined) {
+    TempDir output_folder;
+    if (*GetParam().inputs_base != '\0') setenv("TMPDIR", GetParam().inputs_base, 1);
+    TempDir folder;
+    unsetenv("TMPDIR");
+    if (*GetParam().inputs_base != '\0' && !on_different_file_systems(folder.path(), output_folder.path()))
+        GTEST_SKIP() << GetParam().inputs_base << " is on the same file system as " << output_folder.path();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    constexpr std::time_t kAt = 1797033600;
+
+    // Past one 64 MiB step of the kernel's copy, so that a step ends mid-file.
+    constexpr std::uint64_t kSize = (65 << 20) + 3;
+    const std::string a = folder / "a.clip", b = folder / "b.clip", c = folder / "c.clip";
+    write_file(a, testing::random_bytes(10000, 1));
+    write_file(c, testing::random_bytes(20000, 3));
+    write_pattern_file(folder / "b.original", kSize, 2);
+
+    for (const Meddling meddling : {Meddling{"TruncatedBelowWhatWasCopied", Meddling::TruncateBelowCopied, false},
+                                    Meddling{"TruncatedAboveWhatWasCopied", Meddling::TruncateAboveCopied, false},
+                                    Meddling{"TruncatedToNothing", Meddling::TruncateToNothing, false},
+                                    Meddling{"Deleted", Meddling::Delete, true}}) {
+        SCOPED_TRACE(meddling.name);
+        write_pattern_file(b, kSize, 2);
+        bool done = false;
+        std::uint64_t copied_then = 0;
+        auto meddle = [&](const JoinProgress& progress) {
+            if (done || progress.input_index != 1 || progress.input_copied == 0 ||
+                progress.input_copied >= progress.input_size)
+                return true;
+            done = true;
+            copied_then = progress.input_copied;
+            const auto copied = static_cast<off_t>(progress.input_copied);
+            switch (meddling.action) {
+                case Meddling::TruncateBelowCopied: EXPECT_EQ(truncate(b.c_str(), copied / 2), 0); break;
+                case Meddling::TruncateAboveCopied:
+                    EXPECT_EQ(truncate(b.c_str(), copied + (static_cast<off_t>(kSize) - copied) / 2), 0);
+                    break;
+                case Meddling::TruncateToNothing: EXPECT_EQ(truncate(b.c_str(), 0), 0); break;
+                case Meddling::Delete: EXPECT_EQ(unlink(b.c_str()), 0); break;
+            }
+            return true;
+        };
+        SortedFileList list("");
+        for (const std::string& path : {c, b, a}) list.add(path);
+        const JoinReport report = join_files(list, output_folder.path(), kAt, meddle);
+        ASSERT_TRUE(done) << "the copy of b.clip never stopped part-way";
+        std::cout << meddling.name << ": changed after " << copied_then << " bytes\n";
+
+        const std::string output = output_folder / output_file_name(kAt);
+        ASSERT_EQ(report.output_error, 0) << std::strerror(report.output_error);
+        EXPECT_EQ(report.inputs[0].status, InputStatus::Joined);
+        EXPECT_EQ(report.inputs[2].status, InputStatus::Joined);
+        char* said = nullptr;
+        std::size_t said_size = 0;
+        FILE* stream = open_memstream(&said, &said_size);
+        report_failures(report, stream);
+        std::fclose(stream);
+        const std::string err(said, said_size);
+        std::free(said);
+        if (meddling.still_joined) {
+            EXPECT_EQ(report.inputs[1].status, InputStatus::Joined);
+            EXPECT_EQ(err, "");
+            EXPECT_TRUE(holds_concatenation(output, {a, folder / "b.original", c}));
+        } else {
+            EXPECT_EQ(report.inputs[1].status, InputStatus::ShrankWhileCopying);
+            EXPECT_EQ(err, failure_line(b, report.inputs[1].reason()));
+            EXPECT_NE(report.inputs[1].reason(), "");
+            EXPECT_TRUE(holds_concatenation(output, {a, c}));
+        }
+        EXPECT_EQ(leftovers_in(output_folder.path()), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ChangedWhileCopied,
+                         ::testing::Values(Placement{"BesideTheOutput", ""}, Placement{"OnTmpfs", "/dev/shm"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zarvik::faults

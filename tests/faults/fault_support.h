@@ -1,0 +1,71 @@
+// What the fault tests share beyond the common test support: big files made
+// fast, outputs compared without loading them whole, a watchdog that turns a
+// hung program into a failure, and the checks every fault ends with.
+#pragma once
+
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zarvik::faults {
+
+// ZARVIK_LONG_FAULTS=1 asks for the long runs: more kill points, more rounds.
+bool long_run();
+
+// `size` bytes that differ with `seed`, written without holding them in memory.
+void write_pattern_file(const std::string& path, std::uint64_t size, std::uint64_t seed);
+std::uint64_t file_size(const std::string& path);
+
+// Whether `file` holds exactly the bytes of `parts`, one after the other.
+::testing::AssertionResult holds_concatenation(const std::string& file, const std::vector<std::string>& parts);
+
+// The outputs ("mpg-HHMM.mpg") in `folder`, as full paths.
+std::vector<std::string> outputs_in(const std::string& folder);
+// Anything in the program's folder that is neither the program, its window
+// module nor an output: a temporary left behind, most likely.
+std::vector<std::string> leftovers_in(const std::string& folder);
+// "mpg-HHMM.mpg" for now.
+std::string output_name_now();
+
+// The file system type of `path` (statfs f_type), and whether two paths are on
+// different file systems.
+long file_system_type(const std::string& path);
+bool on_different_file_systems(const std::string& a, const std::string& b);
+
+// Why a program run as `user` could not reach `path` (every folder above it
+// searchable), or "" when it can.
+std::string unreachable_by_others(const std::string& path);
+
+// Kills every child of this process if it is still alive after `limit`, so that
+// a program that hangs fails the test instead of stalling the suite. The
+// limit is generous: it only tells a hang from a slow machine.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    bool fired() const { return fired_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool stop_ = false;
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
+};
+
+// "zarvik: PATH: REASON\n".
+std::string failure_line(const std::string& path, const std::string& reason);
+
+}  // namespace zarvik::faults

@@ -1,0 +1,134 @@
+// A join killed outright (SIGKILL: no handler runs, nothing is cleaned up) at
+// many points of its run: the final name must hold nothing, the previous
+// output or the whole new one, and no temporary may be left in the folder.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <optional>
+
+#include "faults/fault_support.h"
+#include "support/test_support.h"
+
+namespace zarvik::faults {
+namespace {
+
+using testing::install_program;
+using testing::read_file;
+using testing::run_program;
+using testing::RunOptions;
+using testing::TempDir;
+using testing::write_file;
+
+struct Placement {
+    const char* name;
+    const char* inputs_base;  // "" for the test's own temporary folder
+};
+std::ostream& operator<<(std::ostream& out, const Placement& placement) { return out << placement.name; }
+
+// With the inputs beside the output the kernel copies (copy_file_range); from
+// another file system the program's own read/write loop does.
+class KilledJoin : public ::testing::TestWithParam<Placement> {};
+
+TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
+    TempDir program_folder;
+    const std::string program = install_program(program_folder.path());
+    std::optional<TempDir> other_inputs;
+    std::string inputs_folder = program_folder / "in/";
+    if (*GetParam().inputs_base != '\0') {
+        setenv("TMPDIR", GetParam().inputs_base, 1);
+        other_inputs.emplace();
+        unsetenv("TMPDIR");
+        inputs_folder = other_inputs->path();
+        if (!on_different_file_systems(inputs_folder, program_folder.path()))
+            GTEST_SKIP() << GetParam().inputs_base << " is on the same file system as " << program_folder.path();
+    } else {
+        ASSERT_EQ(mkdir(inputs_folder.c_str(), 0755), 0);
+    }
+
+    // ~256 MiB in inputs of uneven sizes, none a multiple of a copy step.
+    const std::vector<std::uint64_t> sizes = {(80u << 20) + 7, (64u << 20) - 3, (48u << 20) + 4099, 40u << 20,
+                                              (24u << 20) + 1};
+    std::vector<std::string> inputs;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        inputs.push_back(inputs_folder + "clip" + std::to_string(i + 1) + ".mpg");
+        write_pattern_file(inputs.back(), sizes[i], i + 1);
+    }
+    TempDir stash;  // beside the output, so that it can be linked in
+    const std::string previous = stash / "previous";
+    write_pattern_file(previous, 3 << 20, 99);
+
+    // Unkilled runs, timed: the kill points are spread over the length of the
+    // quicker one (the first one may still be writing the inputs out).
+    std::int64_t micros = 0;
+    testing::RunResult run;
+    for (int i = 0; i < 2; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run = run_program(program, inputs);
+        const auto duration = std::chrono::steady_clock::now() - start;
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        ASSERT_EQ(outputs_in(program_folder.path()).size(), 1u);
+        ASSERT_TRUE(holds_concatenation(outputs_in(program_folder.path()).front(), inputs));
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+        micros = i == 0 ? took : std::min(micros, took);
+    }
+
+    const std::vector<std::string> expected_leftovers =
+        other_inputs ? std::vector<std::string>{} : std::vector<std::string>{"in"};
+    const int points = long_run() ? 80 : 12;
+    std::map<std::string, int> seen;
+    for (int i = 0; i < points; ++i) {
+        for (const std::string& output : outputs_in(program_folder.path())) unlink(output.c_str());
+        // The previous output stands under the name this run will use.
+        const std::string final_name = program_folder / output_name_now();
+        ASSERT_EQ(link(previous.c_str(), final_name.c_str()), 0);
+
+        // Half the points from just after the start to a little past the
+        // unkilled run's end, half over its last sixth, where the output is
+        // put in place.
+        const int half = points / 2;
+        const auto delay = static_cast<int>(
+            i < half ? micros * (2 * i + 1) * 11 / (20 * half)
+                     : micros * 9 / 10 + micros * (2 * (i - half) + 1) * 2 / (10 * 2 * (points - half)));
+        run = run_program(program, inputs, RunOptions{.kill_after_microseconds = delay});
+        SCOPED_TRACE("killed after " + std::to_string(delay) + " us of " + std::to_string(micros));
+
+        EXPECT_EQ(leftovers_in(program_folder.path()), expected_leftovers);
+        if (run.signal != SIGKILL) {
+            EXPECT_TRUE(run.exited);
+            EXPECT_EQ(run.exit_status, 0) << run.err;
+        }
+        std::string outcome = "nothing";
+        for (const std::string& output : outputs_in(program_folder.path())) {
+            if (output == final_name && holds_concatenation(output, {previous})) {
+                outcome = "previous";
+                continue;
+            }
+            EXPECT_TRUE(holds_concatenation(output, inputs)) << output;
+            if (output == final_name) outcome = "new";
+        }
+        if (run.signal != SIGKILL) {
+            EXPECT_EQ(outcome, "new");
+        }
+        ++seen[(run.signal == SIGKILL ? "killed, " : "not killed, ") + outcome];
+    }
+    std::string summary;
+    for (const auto& [what, count] : seen) summary += what + ": " + std::to_string(count) + "; ";
+    std::cout << "unkilled run: " << micros << " us; " << summary << "\n";
+    RecordProperty("outcomes", summary);
+    // Unless some runs really died mid-join, this proved nothing.
+    EXPECT_GT(seen["killed, previous"] + seen["killed, nothing"] + seen["killed, new"], 0) << summary;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, KilledJoin,
+                         ::testing::Values(Placement{"BesideTheOutput", ""}, Placement{"OnTmpfs", "/dev/shm"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zarvik::faults
