@@ -1,0 +1,163 @@
+// Whatever stands at the output's final name, and wherever the inputs are: the
+// output replaces a file or a link (never what a link points to), refuses a
+// folder, and leaves no temporary either way.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "faults/fault_support.h"
+#include "support/test_support.h"
+
+namespace zarvik::faults {
+namespace {
+
+using testing::install_program;
+using testing::read_file;
+using testing::run_program;
+using testing::RunOptions;
+using testing::TempDir;
+using testing::write_file;
+
+struct InTheWay;
+std::ostream& operator<<(std::ostream& out, const InTheWay& thing);
+
+struct InTheWay {
+    const char* name;
+    // Puts something at `final_path`; `elsewhere` is a folder for link targets.
+    void (*place)(const std::string& final_path, const std::string& elsewhere);
+    bool replaced;  // or refused, with this reason:
+    int error;
+};
+
+// Someone else's file the user may write to: a link that were followed would
+// let the run overwrite it.
+void writable_target(const std::string& elsewhere) {
+    write_file(elsewhere + "target", "someone else's");
+    chmod((elsewhere + "target").c_str(), 0666);
+    mkdir((elsewhere + "folder").c_str(), 0777);
+}
+
+const InTheWay kInTheWay[] = {
+    {"ReadOnlyFileOfAnotherUser",
+     [](const std::string& final_path, const std::string&) {
+         write_file(final_path, "old output");
+         chmod(final_path.c_str(), 0444);
+     },
+     true, 0},
+    {"LinkToAFile",
+     [](const std::string& final_path, const std::string& elsewhere) {
+         writable_target(elsewhere);
+         symlink((elsewhere + "target").c_str(), final_path.c_str());
+     },
+     true, 0},
+    {"LinkToAFolder",
+     [](const std::string& final_path, const std::string& elsewhere) {
+         writable_target(elsewhere);
+         symlink((elsewhere + "folder").c_str(), final_path.c_str());
+     },
+     true, 0},
+    {"DanglingLink",
+     [](const std::string& final_path, const std::string& elsewhere) {
+         symlink((elsewhere + "not-there").c_str(), final_path.c_str());
+     },
+     true, 0},
+    {"Folder",
+     [](const std::string& final_path, const std::string&) {
+         mkdir(final_path.c_str(), 0777);
+         write_file(final_path + "/inside", "keep");
+     },
+     false, EISDIR},
+};
+
+std::ostream& operator<<(std::ostream& out, const InTheWay& thing) { return out << thing.name; }
+
+class AtTheFinalName : public ::testing::TestWithParam<InTheWay> {};
+
+// Run as an unprivileged user where the tests run as root, so that the
+// read-only file and the other user's link target mean something.
+TEST_P(AtTheFinalName, IsReplacedOrRefusedAndNothingIsLeft) {
+    TempDir program_folder, inputs, elsewhere;
+    const std::string program = install_program(program_folder.path());
+    const auto user = testing::unprivileged_user_if_root();
+    if (user) {
+        if (const std::string why = unreachable_by_others(program_folder.path()); !why.empty())
+            GTEST_SKIP() << "the unprivileged user cannot reach the test folders: " << why;
+        chmod(program_folder.path().c_str(), 0777);
+    }
+    write_file(inputs / "a", "new output");
+
+    // This minute's name and the next one's, in case the minute turns.
+    const std::time_t now = std::time(nullptr);
+    std::vector<std::string> names;
+    for (const std::time_t at : {now, now + 60}) {
+        std::tm local{};
+        localtime_r(&at, &local);
+        char name[32];
+        std::strftime(name, sizeof name, "mpg-%H%M.mpg", &local);
+        names.emplace_back(name);
+    }
+    for (const std::string& name : names) GetParam().place(program_folder / name, elsewhere.path());
+
+    const auto run = run_program(program, {inputs / "a"}, RunOptions{.as_user = user});
+
+    EXPECT_EQ(leftovers_in(program_folder.path()), std::vector<std::string>{});
+    if (GetParam().replaced) {
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.err, "");
+        int replaced = 0;
+        for (const std::string& name : names) {
+            struct stat info {};
+            ASSERT_EQ(lstat((program_folder / name).c_str(), &info), 0);
+            if (S_ISREG(info.st_mode) && read_file(program_folder / name) == "new output") ++replaced;
+        }
+        EXPECT_EQ(replaced, 1);
+    } else {
+        EXPECT_EQ(run.exit_status, 1);
+        bool said = false;
+        for (const std::string& name : names)
+            said |= run.err == failure_line(program_folder / name, std::strerror(GetParam().error));
+        EXPECT_TRUE(said) << run.err;
+        for (const std::string& name : names) EXPECT_EQ(read_file(program_folder / name + "/inside"), "keep");
+    }
+    if (testing::exists(elsewhere / "target")) {
+        EXPECT_EQ(read_file(elsewhere / "target"), "someone else's");
+        EXPECT_EQ(testing::folder_entries(elsewhere / "folder"), std::vector<std::string>{});
+    }
+    EXPECT_FALSE(testing::exists(elsewhere / "not-there"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Things, AtTheFinalName, ::testing::ValuesIn(kInTheWay),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Inputs on another file system than the output: the kernel will not copy
+// between them, and the program's own read/write loop does it.
+TEST(InputsElsewhere, OnAnotherFileSystemAreJoinedWhole) {
+    TempDir program_folder;
+    const std::string program = install_program(program_folder.path());
+    setenv("TMPDIR", "/dev/shm", 1);
+    TempDir inputs;
+    unsetenv("TMPDIR");
+    if (!on_different_file_systems(inputs.path(), program_folder.path()))
+        GTEST_SKIP() << "/dev/shm and " << program_folder.path() << " are the same kind of file system here";
+
+    // Around the loop's 128 KiB buffer, and none.
+    const std::vector<std::uint64_t> sizes = {(1 << 20) + 3, 0, 128 << 10, (128 << 10) - 1, (128 << 10) + 1, 1};
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        paths.push_back(inputs / ("clip" + std::to_string(i)));
+        write_pattern_file(paths.back(), sizes[i], i);
+    }
+    const auto run = run_program(program, paths);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(holds_concatenation(testing::the_output_in(program_folder.path()), paths));
+    EXPECT_EQ(leftovers_in(program_folder.path()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace zarvik::faults
