@@ -4,6 +4,8 @@
 // next drag, and says on standard output how each one ended
 // ("drag: copy" when the target took it, "drag: refused" when not).
 //
+//   zarvik_drag_source TITLE ITEM...   (ITEM: an absolute path or a URL)
+//
 // Paths are given as bytes and percent-encoded byte by byte, so that a name
 // that is not valid UTF-8 travels as the file system spells it.
 
@@ -20,8 +22,8 @@ namespace {
 
 class DragSource : public QWidget {
 public:
-    explicit DragSource(QList<QUrl> urls) : urls_(std::move(urls)) {
-        setWindowTitle(QStringLiteral("zarvik-drag-source"));
+    DragSource(const QString& title, QList<QUrl> urls) : urls_(std::move(urls)) {
+        setWindowTitle(title);
         setFixedSize(120, 80);
         setAutoFillBackground(true);
         QPalette look = palette();
@@ -54,8 +56,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zarvik_drag_source TITLE ITEM...\n");
+        return 2;
+    }
+    const QByteArray title(argv[1]);
     QList<QUrl> urls;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         const QByteArray path(argv[i]);
         // Anything already a URL (https://...) goes as it is.
         if (path.startsWith('/'))
@@ -64,7 +71,7 @@ int main(int argc, char** argv) {
             urls.push_back(QUrl::fromEncoded(path));
     }
     QApplication application(argc, argv);
-    DragSource source(urls);
+    DragSource source(QString::fromLocal8Bit(title), urls);
     source.show();
     std::printf("ready\n");
     std::fflush(stdout);
