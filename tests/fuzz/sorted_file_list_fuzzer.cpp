@@ -1,0 +1,95 @@
+// SortedFileList on any byte strings, in a few collation locales: the order it
+// reads back must be a strict total order of the bytes (two paths tie only
+// when they are the same bytes), transitive, and the same whatever order the
+// paths were added in.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "join/sorted_file_list.h"
+
+namespace {
+
+void check(bool holds, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "SortedFileList: %s\n", what);
+    std::abort();
+}
+
+zarvik::SortedFileList& list_for(const std::string& locale) {
+    static std::map<std::string, std::unique_ptr<zarvik::SortedFileList>> lists;
+    auto& list = lists[locale];
+    if (!list) list = std::make_unique<zarvik::SortedFileList>(locale);
+    return *list;
+}
+
+std::vector<std::string> sorted(zarvik::SortedFileList& list, const std::vector<std::string>& paths) {
+    list.clear();
+    for (const std::string& path : paths) list.add(path);
+    check(list.count() == paths.size(), "count is not the number added");
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < list.count(); ++i) order.push_back(list.entry(i));
+    return order;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    static const char* const kLocales[] = {"", "en_US", "de_DE", "sv_SE", "tr_TR", "ja_JP", "fr_CA", "xx_NONE"};
+    zarvik::SortedFileList& list = list_for(input.PickValueInArray(kLocales));
+    const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 10);
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < count && input.remaining_bytes() > 0; ++i)
+        paths.push_back(input.ConsumeRandomLengthString(48));
+
+    // The same paths, nothing lost or changed.
+    const std::vector<std::string> order = sorted(list, paths);
+    std::vector<std::string> a = order, b = paths;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    check(a == b, "the list does not hold exactly the paths added");
+
+    // Independent of the order of adding.
+    std::vector<std::string> reversed(paths.rbegin(), paths.rend());
+    check(sorted(list, reversed) == order, "adding in reverse gives another order");
+    if (!paths.empty()) {
+        std::vector<std::string> rotated = paths;
+        std::rotate(rotated.begin(), rotated.begin() + static_cast<std::ptrdiff_t>(paths.size() / 2), rotated.end());
+        check(sorted(list, rotated) == order, "adding rotated gives another order");
+    }
+
+    // Pair by pair: exactly one of two different paths comes first, whichever
+    // was added first; and "comes first" is transitive.
+    const std::size_t n = paths.size();
+    std::vector<std::vector<bool>> before(n, std::vector<bool>(n, false));
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (paths[i] == paths[j]) continue;
+            const auto ij = sorted(list, {paths[i], paths[j]});
+            check(sorted(list, {paths[j], paths[i]}) == ij, "two different paths tie");
+            before[i][j] = ij.front() == paths[i];
+            before[j][i] = !before[i][j];
+        }
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            for (std::size_t k = 0; k < n; ++k)
+                if (before[i][j] && before[j][k]) check(before[i][k], "the order is not transitive");
+
+    // The whole list agrees with the pairs: equal paths stand together, and
+    // each comes before everything after it.
+    auto index_of = [&](const std::string& path) {
+        return static_cast<std::size_t>(std::find(paths.begin(), paths.end(), path) - paths.begin());
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (order[i] != order[j]) check(before[index_of(order[i])][index_of(order[j])], "the list disagrees with its pairs");
+    return 0;
+}
