@@ -178,6 +178,8 @@ struct RefusedDrop {
     std::function<void(QMimeData&)> fill;
 };
 
+void PrintTo(const RefusedDrop& c, std::ostream* os) { *os << c.name; }
+
 class RefusedDropTest : public DropWindowTest, public ::testing::WithParamInterface<RefusedDrop> {};
 
 TEST_P(RefusedDropTest, StartsNoJoinAndMakesNoOutput) {

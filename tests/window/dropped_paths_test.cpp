@@ -23,6 +23,8 @@ struct UriListCase {
     QStringList rejected;
 };
 
+void PrintTo(const UriListCase& c, std::ostream* os) { *os << c.name; }
+
 class UriListTest : public ::testing::TestWithParam<UriListCase> {};
 
 TEST_P(UriListTest, TakesLocalFilesByteForByteAndSetsTheRestAside) {
