@@ -35,7 +35,8 @@ bool DropWindow::takes(const QMimeData* data) const {
 }
 
 void DropWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (takes(event->mimeData())) {
+    drag_carries_files_ = event->mimeData() != nullptr && carries_local_file(*event->mimeData());
+    if (drag_carries_files_ && !worker_.running()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -44,9 +45,9 @@ void DropWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void DropWindow::dragMoveEvent(QDragMoveEvent* event) {
-    // The whole window is one target, but a join may have started since the
-    // drag came in.
-    if (takes(event->mimeData())) {
+    // The whole window is one target, and what the drag carries does not
+    // change on the way; but a join may have started since it came in.
+    if (drag_carries_files_ && !worker_.running()) {
         event->setDropAction(Qt::CopyAction);
         event->accept(rect());
     } else {

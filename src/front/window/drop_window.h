@@ -48,6 +48,7 @@ private:
     JoinWorker worker_;
     QPixmap picture_;
     double progress_ = 0.0;  // drawn only while a join runs
+    bool drag_carries_files_ = false;  // what the drag over the window brought in
 };
 
 }  // namespace zarvik

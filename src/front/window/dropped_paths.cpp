@@ -18,35 +18,45 @@ std::optional<std::string> local_path_of(const QUrl& url) {
 
 namespace {
 
-// The items of the drop's text/uri-list. Read from its bytes rather than
-// QMimeData::urls(), which takes the list's comment lines for items too.
-QList<QUrl> items_of(const QMimeData& data) {
-    QList<QUrl> items;
-    for (const QByteArray& line : data.data(QStringLiteral("text/uri-list")).split('\n')) {
-        const QByteArray item = line.trimmed();
+// Calls `take` with each item of the drop's text/uri-list until it returns
+// false. Read from the list's bytes rather than QMimeData::urls(), which takes
+// the list's comment lines for items too.
+template <typename Take>
+void for_each_item(const QMimeData& data, Take take) {
+    const QByteArray list = data.data(QStringLiteral("text/uri-list"));
+    qsizetype start = 0;
+    while (start < list.size()) {
+        qsizetype end = list.indexOf('\n', start);
+        if (end < 0) end = list.size();
+        const QByteArray item = list.sliced(start, end - start).trimmed();
+        start = end + 1;
         if (item.isEmpty() || item.startsWith('#')) continue;
-        items.push_back(QUrl::fromEncoded(item));
+        if (!take(QUrl::fromEncoded(item))) return;
     }
-    return items;
 }
 
 }  // namespace
 
 DroppedPaths dropped_paths(const QMimeData& data) {
     DroppedPaths dropped;
-    for (const QUrl& url : items_of(data)) {
+    for_each_item(data, [&](const QUrl& url) {
         if (std::optional<std::string> path = local_path_of(url))
             dropped.paths.push_back(std::move(*path));
         else
             dropped.rejected.push_back(url);
-    }
+        return true;
+    });
     return dropped;
 }
 
 bool carries_local_file(const QMimeData& data) {
-    for (const QUrl& url : items_of(data))
-        if (local_path_of(url)) return true;
-    return false;
+    // Asked on every drag that comes in: stops at the first file.
+    bool found = false;
+    for_each_item(data, [&](const QUrl& url) {
+        found = local_path_of(url).has_value();
+        return !found;
+    });
+    return found;
 }
 
 void report_rejected(const DroppedPaths& dropped, std::FILE* stream) {
