@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
-#include <tuple>
 
 namespace zarvik {
 
@@ -57,35 +56,62 @@ const std::string& SortedFileList::entry(std::size_t index) const {
     return sorted_.at(index).path;
 }
 
+namespace {
+
+// Room reused from one key to the next: a list of thousands of paths would
+// otherwise allocate, fill and free two buffers a path, and the allocator
+// showed as much in the profile as ICU itself. Per thread, so that lists on
+// different threads stay independent.
+struct KeyScratch {
+    std::u16string text;
+    std::string key;
+};
+thread_local KeyScratch scratch;
+
+// Strict order of the list: sort key, then bytes. One comparison of each
+// string at most, where a tuple's < compares the keys twice when the first
+// one is the greater.
+bool comes_before(const std::string& key_a, const std::string& path_a, const std::string& key_b,
+                  const std::string& path_b) {
+    const int order = key_a.compare(key_b);
+    return order != 0 ? order < 0 : path_a < path_b;
+}
+
+}  // namespace
+
 std::string SortedFileList::sort_key_of(std::string_view path) const {
     // Paths are bytes; text that is not UTF-8 collates as U+FFFD and the byte
-    // tie-break still keeps such paths apart.
-    std::u16string text(path.size(), u'\0');
+    // tie-break still keeps such paths apart. UTF-8 never takes fewer bytes
+    // than UTF-16 takes units, so path.size() units are enough.
+    std::u16string& text = scratch.text;
+    if (text.size() < path.size()) text.resize(path.size());
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
     u_strFromUTF8WithSub(text.data(), static_cast<int32_t>(text.size()), &length, path.data(),
                          static_cast<int32_t>(path.size()), 0xFFFD, nullptr, &status);
     if (U_FAILURE(status)) length = 0;
-    text.resize(static_cast<std::size_t>(length));
 
-    std::string key(64 + 4 * text.size(), '\0');
+    std::string& key = scratch.key;
+    const std::size_t guess = 64 + 4 * static_cast<std::size_t>(length);
+    if (key.size() < guess) key.resize(guess);
     for (;;) {
-        int32_t needed = ucol_getSortKey(collator_, text.data(), static_cast<int32_t>(text.size()),
-                                         reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
-        if (needed <= static_cast<int32_t>(key.size())) {
-            key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);  // drop the terminating 0
-            return key;
-        }
+        const int32_t needed = ucol_getSortKey(collator_, text.data(), length, reinterpret_cast<uint8_t*>(key.data()),
+                                               static_cast<int32_t>(key.size()));
+        if (needed <= static_cast<int32_t>(key.size()))  // without the terminating 0
+            return std::string(key.data(), needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);
         key.resize(static_cast<std::size_t>(needed));
     }
 }
 
 void SortedFileList::settle() const {
     if (pending_.empty()) return;
-    auto before = [](const Entry& a, const Entry& b) {
-        return std::tie(a.sort_key, a.path) < std::tie(b.sort_key, b.path);
-    };
+    auto before = [](const Entry& a, const Entry& b) { return comes_before(a.sort_key, a.path, b.sort_key, b.path); };
     std::sort(pending_.begin(), pending_.end(), before);
+    if (sorted_.empty()) {
+        // The usual case, a list filled in one go: nothing to merge with.
+        sorted_.swap(pending_);
+        return;
+    }
     const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
     sorted_.insert(sorted_.end(), std::make_move_iterator(pending_.begin()),
                    std::make_move_iterator(pending_.end()));
