@@ -4,12 +4,14 @@
 //
 //   zarvik_list_bench [--smoke] [Google Benchmark flags]
 //
-// Without --benchmark_repetitions it runs 5 repetitions and compares medians.
+// Without --benchmark_repetitions it runs 7 repetitions of each size, interleaved,
+// and compares medians (and minimums, as a check against the machine's noise).
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -51,7 +53,10 @@ void build_list(benchmark::State& state) {
     const std::vector<std::string> paths = random_paths(count);
     zarvik::SortedFileList list("");
     for (auto _ : state) {
+        // Emptying the last round's list is not building this one.
+        state.PauseTiming();
         list.clear();
+        state.ResumeTiming();
         for (const std::string& path : paths) list.add(path);
         std::size_t bytes = 0;
         for (std::size_t i = 0; i < list.count(); ++i) bytes += list.entry(i).size();
@@ -60,28 +65,44 @@ void build_list(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
 
-// Keeps each size's time (the median where there are repetitions) to print
-// the growth after the usual console output.
+// Keeps each size's median and minimum over the repetitions (or the one time
+// there is) to print the growth after the usual console output.
 class GrowthReporter : public benchmark::ConsoleReporter {
 public:
     GrowthReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (!median && !single) continue;
-            seconds_[std::stoll(run.run_name.args)] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            const long long count = std::stoll(run.run_name.args);
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            const double cpu = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
+                median_[count] = seconds;
+                min_[count] = seconds;
+                cpu_median_[count] = cpu;
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                median_[count] = seconds;
+                cpu_median_[count] = cpu;
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+                min_[count] = seconds;
+            }
         }
     }
-    double seconds(long long count) const {
-        const auto found = seconds_.find(count);
-        return found == seconds_.end() ? 0 : found->second;
-    }
+    double median(long long count) const { return find(median_, count); }
+    double min(long long count) const { return find(min_, count); }
+    double cpu_median(long long count) const { return find(cpu_median_, count); }
 
 private:
-    std::map<long long, double> seconds_;
+    static double find(const std::map<long long, double>& times, long long count) {
+        const auto found = times.find(count);
+        return found == times.end() ? 0 : found->second;
+    }
+    std::map<long long, double> median_;
+    std::map<long long, double> min_;
+    std::map<long long, double> cpu_median_;
 };
+
+double smallest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 }  // namespace
 
@@ -97,13 +118,17 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitions_given = true;
         arguments.push_back(argv[i]);
     }
-    std::string repetitions = "--benchmark_repetitions=5";
+    // Repetitions of both sizes in random order, so that a burst of load from
+    // the machine's other users lands on either size alike.
+    std::string repetitions = "--benchmark_repetitions=7";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
     std::string aggregates = "--benchmark_report_aggregates_only=true";
     std::string min_time = "--benchmark_min_time=0.01";
     if (smoke) {
         arguments.push_back(min_time.data());
     } else if (!repetitions_given) {
         arguments.push_back(repetitions.data());
+        arguments.push_back(interleave.data());
         arguments.push_back(aggregates.data());
     }
     const long long small = smoke ? 200 : 20000;
@@ -113,23 +138,29 @@ int main(int argc, char** argv) {
     arguments.push_back(nullptr);
     benchmark::Initialize(&count, arguments.data());
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 2;
-    benchmark::RegisterBenchmark("List1", build_list)->Arg(small)->Arg(large)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("List1", build_list)
+        ->Arg(small)
+        ->Arg(large)
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", smallest);
 
     GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double a = reporter.seconds(small);
-    const double b = reporter.seconds(large);
-    if (a <= 0 || b <= 0) {
+    const double a = reporter.median(small), b = reporter.median(large);
+    const double a_min = reporter.min(small), b_min = reporter.min(large);
+    const double a_cpu = reporter.cpu_median(small), b_cpu = reporter.cpu_median(large);
+    if (a <= 0 || b <= 0 || a_min <= 0 || b_min <= 0 || a_cpu <= 0 || b_cpu <= 0) {
         std::fprintf(stderr, "zarvik_list_bench: no times for both sizes\n");
         return 1;
     }
     const double growth = b / a;
-    std::printf("\nList1 %lld: %.1f ms (%.2f us a path), %lld: %.1f ms (%.2f us a path)\n", small, a * 1e3,
-                a * 1e6 / static_cast<double>(small), large, b * 1e3, b * 1e6 / static_cast<double>(large));
-    std::printf("List1 growth %lld/%lld: %.2f (goal <= %.0f: %s; linear 10, n log n about 12.3)%s\n", large,
-                small, growth, kGrowthGoal, growth <= kGrowthGoal ? "met" : "MISSED",
+    std::printf("\nList1 %lld paths: %.1f ms (%.2f us a path), %lld paths: %.1f ms (%.2f us a path); medians\n", small,
+                a * 1e3, a * 1e6 / static_cast<double>(small), large, b * 1e3, b * 1e6 / static_cast<double>(large));
+    std::printf("List1 growth %lld/%lld: %.2f on medians (%.2f on minimums, %.2f on CPU time) (goal <= %.0f: %s; "
+                "linear 10, n log n about 12.3)%s\n",
+                large, small, growth, b_min / a_min, b_cpu / a_cpu, kGrowthGoal, growth <= kGrowthGoal ? "met" : "MISSED",
                 smoke ? " [smoke: sizes too small to mean anything]" : "");
     return 0;
 }
