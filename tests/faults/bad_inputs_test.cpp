@@ -157,6 +157,7 @@ struct Placement {
     const char* name;
     const char* inputs_base;
 };
+std::ostream& operator<<(std::ostream& out, const Placement& value) { return out << value.name; }
 
 class ChangedWhileCopied : public ::testing::TestWithParam<Placement> {};
 

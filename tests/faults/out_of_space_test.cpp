@@ -40,6 +40,7 @@ struct Room {
     std::vector<std::uint64_t> sizes;  // of the inputs, in list order
     std::uint64_t room;                // bytes for a size limit, pages for a file system
 };
+std::ostream& operator<<(std::ostream& out, const Room& value) { return out << value.name; }
 
 // The inputs "1.clip", "2.clip"... (list order is their order here) in `folder`.
 std::vector<std::string> make_inputs(const std::string& folder, const std::vector<std::uint64_t>& sizes) {
@@ -92,6 +93,7 @@ struct Placement {
     const char* name;
     const char* inputs_base;  // "" for the test's own temporary folder
 };
+std::ostream& operator<<(std::ostream& out, const Placement& value) { return out << value.name; }
 
 // Inputs beside the output go through the kernel's copy, inputs on another
 // file system through the read/write loop: both must stop at the limit.
