@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -77,6 +78,66 @@ bool comes_before(const std::string& key_a, const std::string& path_a, const std
     return order != 0 ? order < 0 : path_a < path_b;
 }
 
+// The 8 bytes of `key` from `from` on as one number, in the order memcmp
+// would rank them; past its end, zeros (no sort key byte is 0).
+std::uint64_t eight_bytes_from(std::string_view key, std::size_t from) {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        bytes = (bytes << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return bytes;
+}
+
+// Sorts entries by key, then path. The keys of one list mostly share a long
+// beginning (the folder), which a plain sort reads again in each of its
+// n log n comparisons, from strings all over the heap. Instead this skips
+// what every key shares and sorts 16-byte records of the next 8 key bytes
+// and the entry's place; only records with equal bytes look at the entries.
+// A template only to name the list's private Entry type.
+template <class Entry>
+void sort_entries(std::vector<Entry>& entries) {
+    const std::size_t count = entries.size();
+    if (count < 2) return;
+    const std::string_view first = entries.front().sort_key;
+    std::size_t shared = first.size();
+    for (std::size_t i = 1; i < count && shared > 0; ++i) {
+        const std::string_view key = entries[i].sort_key;
+        const std::size_t limit = std::min(shared, key.size());
+        std::size_t same = 0;
+        while (same < limit && key[same] == first[same]) ++same;
+        shared = same;
+    }
+
+    struct Record {
+        std::uint64_t next_bytes;
+        std::size_t index;  // the entry's place before sorting
+    };
+    std::vector<Record> records(count);
+    for (std::size_t i = 0; i < count; ++i) records[i] = {eight_bytes_from(entries[i].sort_key, shared), i};
+    std::sort(records.begin(), records.end(), [&entries](const Record& a, const Record& b) {
+        if (a.next_bytes != b.next_bytes) return a.next_bytes < b.next_bytes;
+        const Entry& x = entries[a.index];
+        const Entry& y = entries[b.index];
+        return comes_before(x.sort_key, x.path, y.sort_key, y.path);
+    });
+
+    // Puts each entry in its place by following the permutation's cycles,
+    // so that no second array of entries is needed.
+    for (std::size_t start = 0; start < count; ++start) {
+        if (records[start].index == start) continue;
+        Entry carried = std::move(entries[start]);
+        for (std::size_t hole = start;;) {
+            const std::size_t from = records[hole].index;
+            records[hole].index = hole;
+            if (from == start) {
+                entries[hole] = std::move(carried);
+                break;
+            }
+            entries[hole] = std::move(entries[from]);
+            hole = from;
+        }
+    }
+}
+
 }  // namespace
 
 std::string SortedFileList::sort_key_of(std::string_view path) const {
@@ -105,8 +166,7 @@ std::string SortedFileList::sort_key_of(std::string_view path) const {
 
 void SortedFileList::settle() const {
     if (pending_.empty()) return;
-    auto before = [](const Entry& a, const Entry& b) { return comes_before(a.sort_key, a.path, b.sort_key, b.path); };
-    std::sort(pending_.begin(), pending_.end(), before);
+    sort_entries(pending_);
     if (sorted_.empty()) {
         // The usual case, a list filled in one go: nothing to merge with.
         sorted_.swap(pending_);
@@ -116,7 +176,9 @@ void SortedFileList::settle() const {
     sorted_.insert(sorted_.end(), std::make_move_iterator(pending_.begin()),
                    std::make_move_iterator(pending_.end()));
     pending_.clear();
-    std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end(), before);
+    std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end(), [](const Entry& a, const Entry& b) {
+        return comes_before(a.sort_key, a.path, b.sort_key, b.path);
+    });
 }
 
 }  // namespace zarvik
