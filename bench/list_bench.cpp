@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unicode/ucol.h>
+
 #include "join/sorted_file_list.h"
 
 namespace {
@@ -46,6 +48,60 @@ std::vector<std::string> random_paths(std::size_t count) {
     paths.reserve(count);
     for (std::size_t i = 0; i < count; ++i) paths.push_back(folders[random() % folders.size()] + word(6, 30) + ".mpg");
     return paths;
+}
+
+// The list's order checked against ICU's own comparison, pair by pair, on
+// paths made to tie: few letters, case and accents that only the later levels
+// or the byte tie-break tell apart, shared folders, duplicates, the empty
+// path. A faster list that sorts wrongly must not pass for a faster list.
+bool order_is_right() {
+    std::mt19937 random(7);
+    static const char* const pieces[] = {"a", "A", "b", "e", "E", "\xC3\xA9", "\xC3\x89", " ", "-", "1", "10", "."};
+    static const char* const folders[] = {"", "/v/", "/V/", "/v/sub/", "/v/a/", "/v/A/"};
+    std::vector<std::string> paths = {"", "", "/"};
+    for (int i = 0; i < 4000; ++i) {
+        std::string path = folders[random() % 6];
+        for (std::size_t n = random() % 14; n > 0; --n) path += pieces[random() % 12];
+        paths.push_back(path);
+        if (random() % 10 == 0) paths.push_back(path);
+    }
+    zarvik::SortedFileList list("");
+    for (const std::string& path : paths) list.add(path);
+
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open("", &status);
+    ucol_setStrength(collator, UCOL_SECONDARY);
+    auto before = [&](const std::string& a, const std::string& b) {
+        UErrorCode error = U_ZERO_ERROR;
+        const UCollationResult order = ucol_strcollUTF8(collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                                        static_cast<int32_t>(b.size()), &error);
+        return order != UCOL_EQUAL ? order == UCOL_LESS : a < b;
+    };
+    std::vector<std::string> expected = paths;
+    std::sort(expected.begin(), expected.end(), before);
+    ucol_close(collator);
+
+    bool right = list.count() == expected.size();
+    for (std::size_t i = 0; right && i < expected.size(); ++i) {
+        if (list.entry(i) != expected[i]) {
+            std::fprintf(stderr, "zarvik_list_bench: entry %zu is \"%s\", ICU puts \"%s\" there\n", i,
+                         list.entry(i).c_str(), expected[i].c_str());
+            right = false;
+        }
+    }
+    // Added in two rounds, read in between: the second round is merged in.
+    zarvik::SortedFileList halves("");
+    for (std::size_t i = 0; i < paths.size() / 2; ++i) halves.add(paths[i]);
+    benchmark::DoNotOptimize(halves.entry(0));  // a read sorts what is there
+    for (std::size_t i = paths.size() / 2; i < paths.size(); ++i) halves.add(paths[i]);
+    for (std::size_t i = 0; right && i < expected.size(); ++i) {
+        if (halves.entry(i) != expected[i]) {
+            std::fprintf(stderr, "zarvik_list_bench: after a merge, entry %zu is \"%s\", ICU puts \"%s\" there\n", i,
+                         halves.entry(i).c_str(), expected[i].c_str());
+            right = false;
+        }
+    }
+    return right;
 }
 
 void build_list(benchmark::State& state) {
@@ -143,6 +199,8 @@ int main(int argc, char** argv) {
         ->Arg(large)
         ->Unit(benchmark::kMillisecond)
         ->ComputeStatistics("min", smallest);
+
+    if (!order_is_right()) return 1;
 
     GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

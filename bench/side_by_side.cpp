@@ -75,17 +75,6 @@ const std::vector<SetSpec>& smoke_sets() {
     return sets;
 }
 
-const char* set_title(char name) {
-    switch (name) {
-        case 'A': return "large";
-        case 'B': return "past 4 GiB offsets";
-        case 'C': return "many medium";
-        case 'D': return "very many small";
-        case 'S': return "start-up";
-        default: return "";
-    }
-}
-
 struct Options {
     std::string zarvik;
     std::string sets = "ABCDS";
@@ -196,6 +185,7 @@ void sync_folder(const std::string& folder) {
 
 struct Run {
     double seconds = 0;
+    double cpu_seconds = 0;  // user + system
     double peak_rss_mib = 0;
     bool ok = false;
 };
@@ -255,6 +245,8 @@ Run run_program(const std::vector<std::string>& arguments, const std::string& wo
     while (wait4(child, &status, 0, &usage) < 0)
         if (errno != EINTR) fail("wait4");
     run.seconds = now_seconds() - start;
+    auto seconds_of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    run.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
     run.peak_rss_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!run.ok) std::fprintf(stderr, "zarvik_side_by_side: %s failed (status %d)\n", arguments[0].c_str(), status);
@@ -391,6 +383,7 @@ struct SetResult {
     SetSpec set;
     int rounds = 0;
     std::vector<double> cat_seconds, zarvik_seconds, ratios;
+    std::vector<double> cpu_ratios;  // of user + system time: less swayed by other users of the machine
     double cat_rss = 0, zarvik_rss = 0;  // the peak over all runs, MiB
     bool same = true;
     bool ran = true;
@@ -428,12 +421,13 @@ public:
         for (int round = 0; round < result.rounds && !g_interrupted; ++round) {
             std::fprintf(stderr, "set %c: round %d/%d\r", set.name, round + 1, result.rounds);
             const bool zarvik_first = round % 2 == 1;
-            double cat_time = 0, zarvik_time = 0;
+            Run cat_run, zarvik_run;
             for (int turn = 0; turn < 2; ++turn) {
                 const bool zarvik_turn = (turn == 0) == zarvik_first;
-                const Run run = run_one(zarvik_turn, inputs, result);
-                (zarvik_turn ? zarvik_time : cat_time) = run.seconds;
+                (zarvik_turn ? zarvik_run : cat_run) = run_one(zarvik_turn, inputs, result);
             }
+            const double cat_time = cat_run.seconds, zarvik_time = zarvik_run.seconds;
+            if (cat_run.cpu_seconds > 0) result.cpu_ratios.push_back(zarvik_run.cpu_seconds / cat_run.cpu_seconds);
             result.cat_seconds.push_back(cat_time);
             result.zarvik_seconds.push_back(zarvik_time);
             result.ratios.push_back(zarvik_time / cat_time);
@@ -527,34 +521,40 @@ void print_table(const std::vector<SetResult>& results, const Options& options, 
                 file_system_of(work.root()).c_str(), options.tmp.c_str());
     std::printf("%s; times are wall clock from spawn to exit, RSS is ru_maxrss\n\n",
                 first_line_of_command("cat --version 2>/dev/null").c_str());
-    std::printf("%-3s %-18s %-19s %6s %10s %10s %10s %10s %8s %-12s %8s %8s %-13s %s\n", "set", "inputs", "", "rounds",
-                "cat min", "cat med", "zarv min", "zarv med", "z/c med", "goal", "cat RSS", "zarv RSS", "RSS goal",
-                "same");
+    std::printf("%-3s %-16s %6s %10s %10s %10s %10s %7s %-12s %7s %8s %8s %-12s %s\n", "set", "inputs", "rounds",
+                "cat min", "cat med", "zarv min", "zarv med", "z/c", "goal", "z/c cpu", "cat RSS", "zarv RSS",
+                "RSS goal", "same");
     bool all_same = true;
     for (const SetResult& r : results) {
         char inputs[32];
         std::snprintf(inputs, sizeof inputs, "%zu x %s", r.set.count, size_text(r.set.size).c_str());
         if (!r.ran) {
-            std::printf("%-3c %-18s %-19s skipped (not enough disk space)\n", r.set.name, inputs, set_title(r.set.name));
+            std::printf("%-3c %-16s skipped: not enough disk space\n", r.set.name, inputs);
             continue;
         }
         if (r.ratios.empty()) continue;
         const double ratio = median(r.ratios);
         char goal[32] = "(reported)";
-        if (r.set.goal > 0)
+        if (options.smoke)
+            std::snprintf(goal, sizeof goal, "(smoke)");
+        else if (r.set.goal > 0)
             std::snprintf(goal, sizeof goal, "<=%.2f %s", r.set.goal, ratio <= r.set.goal ? "met" : "MISSED");
         char rss_goal[32];
-        std::snprintf(rss_goal, sizeof rss_goal, "<=%.0f MiB %s", kRssGoalMiB,
-                      r.zarvik_rss <= kRssGoalMiB ? "met" : "MISSED");
-        std::printf("%-3c %-18s %-19s %6d %10s %10s %10s %10s %8.3f %-12s %4.1f MiB %4.1f MiB %-13s %s\n", r.set.name,
-                    inputs, set_title(r.set.name), r.rounds,
+        std::snprintf(rss_goal, sizeof rss_goal, "<=%.0f %s", kRssGoalMiB,
+                      options.smoke ? "(smoke)" : r.zarvik_rss <= kRssGoalMiB ? "met" : "MISSED");
+        std::printf("%-3c %-16s %6d %10s %10s %10s %10s %7.3f %-12s %7.3f %4.1f MiB %4.1f MiB %-12s %s\n", r.set.name,
+                    inputs, r.rounds,
                     milliseconds(*std::min_element(r.cat_seconds.begin(), r.cat_seconds.end())).c_str(),
                     milliseconds(median(r.cat_seconds)).c_str(),
                     milliseconds(*std::min_element(r.zarvik_seconds.begin(), r.zarvik_seconds.end())).c_str(),
-                    milliseconds(median(r.zarvik_seconds)).c_str(), ratio, goal, r.cat_rss, r.zarvik_rss, rss_goal,
+                    milliseconds(median(r.zarvik_seconds)).c_str(), ratio, goal,
+                    r.cpu_ratios.empty() ? 0.0 : median(r.cpu_ratios), r.cat_rss, r.zarvik_rss, rss_goal,
                     r.same ? "yes" : "NO");
         all_same = all_same && r.same;
     }
+    std::printf("\nz/c: median of the per-round ratios zarvik/cat of wall time; z/c cpu: the same for user + system\n"
+                "time. RSS: the peak over all runs, MiB. Sets: A large files, B one file past 4 GiB offsets, C many\n"
+                "medium, D very many small, S start-up (three tiny files). Goals are printed, never enforced.\n");
     if (!all_same) std::printf("\nzarvik's output differs from cat's, or a run failed: see the lines above.\n");
     std::fflush(stdout);
 }
