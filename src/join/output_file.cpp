@@ -1,11 +1,15 @@
 #include "join/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 namespace zarvik {
 namespace {
@@ -32,6 +36,31 @@ std::string random_suffix() {
     return suffix;
 }
 
+constexpr std::string_view kTemporaryPrefix = ".zarvik-";
+constexpr std::string_view kTemporarySuffix = ".part";
+
+// A run that dies (killed, power cut) cannot remove its named temporary, which
+// would then stay in the folder for good, as big as the output got. Every run
+// holds a lock on its own temporary for as long as it lives, so one that can
+// be locked has nobody writing it any more.
+void remove_abandoned_temporaries(const std::string& folder) {
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) return;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != kTemporaryPrefix.size() + 6 + kTemporarySuffix.size() || !name.starts_with(kTemporaryPrefix) ||
+            !name.ends_with(kTemporarySuffix))
+            continue;
+        const int fd = openat(dirfd(listing), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dirfd(listing), entry->d_name, 0);
+        close(fd);
+    }
+    closedir(listing);
+}
+
 }  // namespace
 
 OutputFile::OutputFile(const std::string& folder) : folder_(folder) {
@@ -46,10 +75,19 @@ OutputFile::OutputFile(const std::string& folder) : folder_(folder) {
             return;
         }
     }
+    remove_abandoned_temporaries(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = folder + ".zarvik-" + random_suffix() + ".part";
+        std::string path = folder + std::string(kTemporaryPrefix) + random_suffix() + std::string(kTemporarySuffix);
         fd_ = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, kNewFileMode);
         if (fd_ >= 0) {
+            // Another run clearing away abandoned temporaries may have taken
+            // ours for one before we held its lock: then it has no name left.
+            struct stat info {};
+            if (flock(fd_, LOCK_EX) == 0 && fstat(fd_, &info) == 0 && info.st_nlink == 0) {
+                close(fd_);
+                fd_ = -1;
+                continue;
+            }
             temporary_path_ = std::move(path);
             return;
         }
