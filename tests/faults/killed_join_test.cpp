@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -29,11 +30,16 @@ using testing::write_file;
 struct Placement {
     const char* name;
     const char* inputs_base;  // "" for the test's own temporary folder
+    // The output's folder acts as one on a file system without O_TMPFILE, so
+    // that the output is written under a temporary name.
+    bool named_temporary = false;
 };
 std::ostream& operator<<(std::ostream& out, const Placement& placement) { return out << placement.name; }
 
 // With the inputs beside the output the kernel copies (copy_file_range); from
-// another file system the program's own read/write loop does.
+// another file system the program's own read/write loop does. Where the
+// output needs a temporary name, a killed run cannot help leaving it behind:
+// the next run must clear it away.
 class KilledJoin : public ::testing::TestWithParam<Placement> {};
 
 TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
@@ -81,6 +87,22 @@ TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
 
     const std::vector<std::string> expected_leftovers =
         other_inputs ? std::vector<std::string>{} : std::vector<std::string>{"in"};
+    RunOptions options;
+    if (GetParam().named_temporary) {
+        options.environment.push_back(std::string("LD_PRELOAD=") + ZARVIK_NO_UNNAMED_FILES);
+        // A sanitized program wants its runtime loaded first; here it is second.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0");
+        options.unset_environment = {"ASAN_OPTIONS", "LD_PRELOAD"};
+    }
+    auto temporaries = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : leftovers_in(program_folder.path()))
+            if (name.size() == 19 && name.starts_with(".zarvik-") && name.ends_with(".part")) found.push_back(name);
+        return found;
+    };
+    int temporaries_seen = 0;
+
     const int points = long_run() ? 80 : 12;
     std::map<std::string, int> seen;
     for (int i = 0; i < points; ++i) {
@@ -96,10 +118,19 @@ TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
         const auto delay = static_cast<int>(
             i < half ? micros * (2 * i + 1) * 11 / (20 * half)
                      : micros * 9 / 10 + micros * (2 * (i - half) + 1) * 2 / (10 * 2 * (points - half)));
-        run = run_program(program, inputs, RunOptions{.kill_after_microseconds = delay});
+        options.kill_after_microseconds = delay;
+        run = run_program(program, inputs, options);
         SCOPED_TRACE("killed after " + std::to_string(delay) + " us of " + std::to_string(micros));
 
-        EXPECT_EQ(leftovers_in(program_folder.path()), expected_leftovers);
+        std::vector<std::string> left = leftovers_in(program_folder.path());
+        if (GetParam().named_temporary) {
+            // At most the killed run's own: any older one went at its start.
+            const std::vector<std::string> temporary = temporaries();
+            EXPECT_LE(temporary.size(), run.signal == SIGKILL ? 1u : 0u);
+            temporaries_seen += !temporary.empty();
+            for (const std::string& name : temporary) std::erase(left, name);
+        }
+        EXPECT_EQ(left, expected_leftovers);
         if (run.signal != SIGKILL) {
             EXPECT_TRUE(run.exited);
             EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -118,6 +149,15 @@ TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
         }
         ++seen[(run.signal == SIGKILL ? "killed, " : "not killed, ") + outcome];
     }
+    // A last run, to its end, clears away whatever the killed ones left.
+    options.kill_after_microseconds.reset();
+    run = run_program(program, inputs, options);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(leftovers_in(program_folder.path()), expected_leftovers);
+    if (GetParam().named_temporary) {
+        EXPECT_GT(temporaries_seen, 0) << "no run wrote under a temporary name: the preload did not take";
+    }
+
     std::string summary;
     for (const auto& [what, count] : seen) summary += what + ": " + std::to_string(count) + "; ";
     std::cout << "unkilled run: " << micros << " us; " << summary << "\n";
@@ -127,7 +167,8 @@ TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, KilledJoin,
-                         ::testing::Values(Placement{"BesideTheOutput", ""}, Placement{"OnTmpfs", "/dev/shm"}),
+                         ::testing::Values(Placement{"BesideTheOutput", ""}, Placement{"OnTmpfs", "/dev/shm"},
+                                           Placement{"UnderATemporaryName", "", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
