@@ -44,8 +44,10 @@ bool open_input(InputFile& input, InputReport& report) {
         report.error = S_ISDIR(info.st_mode) ? EISDIR : 0;
         return false;
     }
-    const int flags = fcntl(input.fd(), F_GETFL);
-    if (flags >= 0) fcntl(input.fd(), F_SETFL, flags & ~O_NONBLOCK);
+    // O_NONBLOCK is the only flag it was opened with that F_SETFL sets, so
+    // setting none clears it and leaves the rest: the same as reading the
+    // flags first, one system call a file fewer (20,000 files: 20,000 calls).
+    fcntl(input.fd(), F_SETFL, 0);
     posix_fadvise(input.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     report.size = static_cast<std::uint64_t>(info.st_size);
     return true;
@@ -115,7 +117,10 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
             report.abandoned = true;
             break;
         }
-        const CopyResult copy = copy_exactly(file.fd(), output.fd(), input.size, on_step);
+        // Without a hook, no callback at all: wrapping on_step would cost an
+        // allocation and a call a step, for nothing.
+        const CopyResult copy =
+            copy_exactly(file.fd(), output.fd(), input.size, progress ? CopyProgress(on_step) : CopyProgress());
         if (copy.complete(input.size)) {
             const int error = output.keep();
             input.status = error == 0 ? InputStatus::Joined : InputStatus::CannotWrite;
