@@ -145,6 +145,25 @@ TEST_F(BadInputs, AFileStillGrowingIsJoinedAsLongAsItWasWhenOpened) {
     EXPECT_TRUE(output == a + whole.substr(0, seen) + z) << "the output is not a, a prefix of m, z";
 }
 
+// A disk that fails part-way through an input (EIO on read): that input is
+// taken back out and said, the others are joined. Driven from a preload; the
+// bytes before the failing point go through the kernel's copy first, then the
+// read loop meets the error.
+TEST_F(BadInputs, AnInputThatFailsToReadPartWayIsTakenBackOut) {
+    write_file(inputs / "a.clip", testing::random_bytes(5000, 1));
+    write_file(inputs / "z.clip", testing::random_bytes(7000, 2));
+    write_pattern_file(inputs / "m.clip", 3 << 20, 3);
+    RunOptions options{.working_directory = inputs.path()};
+    inject_faults(options, {"ZARVIK_FAULT_EIO_PATH=m.clip", "ZARVIK_FAULT_EIO_AFTER=" + std::to_string((1 << 20) + 5)});
+
+    const auto run = run_program(program, {"z.clip", "m.clip", "a.clip"}, options);
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, failure_line("m.clip", std::strerror(EIO)));
+    EXPECT_TRUE(holds_concatenation(testing::the_output_in(program_folder.path()), {inputs / "a.clip", inputs / "z.clip"}));
+    EXPECT_EQ(leftovers_in(program_folder.path()), std::vector<std::string>{});
+}
+
 // Another program shortens or deletes an input while it is being copied. The
 // join is driven in-process so that the change lands mid-copy every time.
 struct Meddling {

@@ -204,6 +204,16 @@ Watchdog::~Watchdog() {
     thread_.join();
 }
 
+void inject_faults(testing::RunOptions& options, const std::vector<std::string>& settings) {
+    options.environment.push_back(std::string("LD_PRELOAD=") + ZARVIK_FAULT_INJECTION);
+    // A sanitized program wants its runtime loaded first; here it is second.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0");
+    options.unset_environment.push_back("ASAN_OPTIONS");
+    options.unset_environment.push_back("LD_PRELOAD");
+    options.environment.insert(options.environment.end(), settings.begin(), settings.end());
+}
+
 std::string failure_line(const std::string& path, const std::string& reason) {
     return "zarvik: " + path + ": " + reason + "\n";
 }

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace zarvik::faults {
 
 // ZARVIK_LONG_FAULTS=1 asks for the long runs: more kill points, more rounds.
@@ -64,6 +66,10 @@ private:
     std::atomic<bool> fired_{false};
     std::thread thread_;
 };
+
+// Sets `options` up to run the program with the fault-injection preload
+// (fault_injection.cpp) and its ZARVIK_FAULT_... `settings`.
+void inject_faults(testing::RunOptions& options, const std::vector<std::string>& settings);
 
 // "zarvik: PATH: REASON\n".
 std::string failure_line(const std::string& path, const std::string& reason);

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -88,13 +87,7 @@ TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
     const std::vector<std::string> expected_leftovers =
         other_inputs ? std::vector<std::string>{} : std::vector<std::string>{"in"};
     RunOptions options;
-    if (GetParam().named_temporary) {
-        options.environment.push_back(std::string("LD_PRELOAD=") + ZARVIK_NO_UNNAMED_FILES);
-        // A sanitized program wants its runtime loaded first; here it is second.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0");
-        options.unset_environment = {"ASAN_OPTIONS", "LD_PRELOAD"};
-    }
+    if (GetParam().named_temporary) inject_faults(options, {"ZARVIK_FAULT_NO_TMPFILE=1"});
     auto temporaries = [&] {
         std::vector<std::string> found;
         for (const std::string& name : leftovers_in(program_folder.path()))

@@ -16,7 +16,13 @@ using testing::run_program;
 using testing::RunResult;
 using testing::TempDir;
 
-TEST(RivalRuns, TheFinalFileIsOneWholeOutput) {
+// Unnamed outputs, or (a file system without O_TMPFILE) temporary names, where
+// each run must also leave the other's live temporary alone.
+class RivalRuns : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RivalRuns, TheFinalFileIsOneWholeOutput) {
+    testing::RunOptions options;
+    if (GetParam()) inject_faults(options, {"ZARVIK_FAULT_NO_TMPFILE=1"});
     TempDir program_folder, inputs;
     const std::string program = install_program(program_folder.path());
     // Big enough that the two copies overlap, in inputs of their own.
@@ -34,8 +40,8 @@ TEST(RivalRuns, TheFinalFileIsOneWholeOutput) {
         SCOPED_TRACE("round " + std::to_string(round));
         for (const std::string& output : outputs_in(program_folder.path())) unlink(output.c_str());
         RunResult a, b;
-        std::thread other([&] { b = run_program(program, second); });
-        a = run_program(program, first);
+        std::thread other([&] { b = run_program(program, second, options); });
+        a = run_program(program, first, options);
         other.join();
 
         EXPECT_EQ(a.exit_status, 0) << a.err;
@@ -54,6 +60,9 @@ TEST(RivalRuns, TheFinalFileIsOneWholeOutput) {
     }
     std::cout << "first run's output stood " << first_won << " times, second's " << second_won << "\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, RivalRuns, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "UnderTemporaryNames" : "Unnamed"); });
 
 }  // namespace
 }  // namespace zarvik::faults

@@ -1,0 +1,116 @@
+// Preloaded into the program (LD_PRELOAD) to give it faults no ordinary test
+// folder has, chosen by environment variables:
+//   ZARVIK_FAULT_NO_TMPFILE=1      every O_TMPFILE open fails with EOPNOTSUPP, as
+//                                  on NFS, FAT or many FUSE file systems, so that
+//                                  the output is written under a temporary name;
+//   ZARVIK_FAULT_EIO_PATH=PATH     reading the file opened as PATH fails with EIO
+//   ZARVIK_FAULT_EIO_AFTER=BYTES   from that offset on, as a failing disk would.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <typename Function>
+Function next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+mode_t mode_argument(int flags, va_list arguments) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+}
+
+bool refused(int flags) {
+    const char* setting = std::getenv("ZARVIK_FAULT_NO_TMPFILE");
+    return (flags & O_TMPFILE) == O_TMPFILE && setting != nullptr && std::strcmp(setting, "1") == 0;
+}
+
+std::atomic<int> failing_fd{-1};
+
+void note_opened(const char* path, int fd) {
+    const char* failing = std::getenv("ZARVIK_FAULT_EIO_PATH");
+    if (fd >= 0 && failing != nullptr && std::strcmp(path, failing) == 0) failing_fd = fd;
+}
+
+// How many of `count` bytes at the fd's offset may be read: -1 with errno EIO
+// past the failing point.
+ssize_t readable(int fd, std::size_t count) {
+    if (fd < 0 || fd != failing_fd) return static_cast<ssize_t>(count);
+    const char* after = std::getenv("ZARVIK_FAULT_EIO_AFTER");
+    const off_t limit = after != nullptr ? static_cast<off_t>(std::atoll(after)) : 0;
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at >= limit) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<ssize_t>(std::min<off_t>(static_cast<off_t>(count), limit - at));
+}
+
+}  // namespace
+
+extern "C" {
+
+#define ZARVIK_FAULTY_OPEN(name)                                                   \
+    int name(const char* path, int flags, ...) {                                   \
+        va_list arguments;                                                         \
+        va_start(arguments, flags);                                                \
+        const mode_t mode = mode_argument(flags, arguments);                       \
+        va_end(arguments);                                                         \
+        if (refused(flags)) {                                                      \
+            errno = EOPNOTSUPP;                                                    \
+            return -1;                                                             \
+        }                                                                          \
+        static const auto real = next<int (*)(const char*, int, ...)>(#name);      \
+        const int fd = real(path, flags, mode);                                    \
+        note_opened(path, fd);                                                     \
+        return fd;                                                                 \
+    }
+
+#define ZARVIK_FAULTY_OPENAT(name)                                                 \
+    int name(int folder, const char* path, int flags, ...) {                       \
+        va_list arguments;                                                         \
+        va_start(arguments, flags);                                                \
+        const mode_t mode = mode_argument(flags, arguments);                       \
+        va_end(arguments);                                                         \
+        if (refused(flags)) {                                                      \
+            errno = EOPNOTSUPP;                                                    \
+            return -1;                                                             \
+        }                                                                          \
+        static const auto real = next<int (*)(int, const char*, int, ...)>(#name); \
+        const int fd = real(folder, path, flags, mode);                            \
+        note_opened(path, fd);                                                     \
+        return fd;                                                                 \
+    }
+
+ZARVIK_FAULTY_OPEN(open)
+ZARVIK_FAULTY_OPEN(open64)
+ZARVIK_FAULTY_OPENAT(openat)
+ZARVIK_FAULTY_OPENAT(openat64)
+
+ssize_t read(int fd, void* buffer, std::size_t count) {
+    static const auto real = next<ssize_t (*)(int, void*, std::size_t)>("read");
+    const ssize_t allowed = readable(fd, count);
+    return allowed < 0 ? -1 : real(fd, buffer, static_cast<std::size_t>(allowed));
+}
+
+ssize_t copy_file_range(int in, off64_t* in_offset, int out, off64_t* out_offset, std::size_t count,
+                        unsigned flags) {
+    static const auto real = next<ssize_t (*)(int, off64_t*, int, off64_t*, std::size_t, unsigned)>("copy_file_range");
+    const ssize_t allowed = in_offset == nullptr ? readable(in, count) : static_cast<ssize_t>(count);
+    return allowed < 0 ? -1 : real(in, in_offset, out, out_offset, static_cast<std::size_t>(allowed), flags);
+}
+
+int close(int fd) {
+    static const auto real = next<int (*)(int)>("close");
+    int expected = fd;
+    failing_fd.compare_exchange_strong(expected, -1);
+    return real(fd);
+}
+}
