@@ -552,6 +552,10 @@ void print_table(const std::vector<SetResult>& results, const Options& options, 
                     r.same ? "yes" : "NO");
         all_same = all_same && r.same;
     }
+    for (const SetResult& r : results)
+        if (r.set.name == 'S' && r.ran && !r.ratios.empty())
+            std::printf("\nStart-up: zarvik takes %.2f ms longer than cat to join three tiny files (medians).\n",
+                        (median(r.zarvik_seconds) - median(r.cat_seconds)) * 1000);
     std::printf("\nz/c: median of the per-round ratios zarvik/cat of wall time; z/c cpu: the same for user + system\n"
                 "time. RSS: the peak over all runs, MiB. Sets: A large files, B one file past 4 GiB offsets, C many\n"
                 "medium, D very many small, S start-up (three tiny files). Goals are printed, never enforced.\n");
