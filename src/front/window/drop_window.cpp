@@ -18,7 +18,6 @@ namespace zarvik {
 
 DropWindow::DropWindow(Form1& form, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      form_(form),
       worker_(form),
       picture_(QStringLiteral(":/zarvik/picture.png")) {
     setWindowTitle(QStringLiteral("Zarvik"));

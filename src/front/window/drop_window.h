@@ -44,7 +44,6 @@ private:
     void join_finished(const JoinReport& report);
     QRect progress_bar_area() const;
 
-    Form1& form_;
     JoinWorker worker_;
     QPixmap picture_;
     double progress_ = 0.0;  // drawn only while a join runs
