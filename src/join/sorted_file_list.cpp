@@ -87,38 +87,68 @@ std::uint64_t eight_bytes_from(std::string_view key, std::size_t from) {
     return bytes;
 }
 
-// Sorts entries by key, then path. The keys of one list mostly share a long
-// beginning (the folder), which a plain sort reads again in each of its
-// n log n comparisons, from strings all over the heap. Instead this skips
-// what every key shares and sorts 16-byte records of the next 8 key bytes
-// and the entry's place; only records with equal bytes look at the entries.
+// Sorts entries by key, then path. The keys of one list share long stretches
+// (the folder, then a name's common beginning), which a comparison sort reads
+// again in each of its n log n comparisons, from strings all over the heap.
+// Instead, a most-significant-first radix sort on 8 bytes at a time: sort
+// 16-byte records (the next 8 key bytes as one number, the entry's place) by
+// number; each run of equal numbers is sorted the same way on its next bytes,
+// after skipping what all of its keys share. Equal keys go by path.
 // A template only to name the list's private Entry type.
 template <class Entry>
 void sort_entries(std::vector<Entry>& entries) {
     const std::size_t count = entries.size();
     if (count < 2) return;
-    const std::string_view first = entries.front().sort_key;
-    std::size_t shared = first.size();
-    for (std::size_t i = 1; i < count && shared > 0; ++i) {
-        const std::string_view key = entries[i].sort_key;
-        const std::size_t limit = std::min(shared, key.size());
-        std::size_t same = 0;
-        while (same < limit && key[same] == first[same]) ++same;
-        shared = same;
-    }
-
     struct Record {
         std::uint64_t next_bytes;
         std::size_t index;  // the entry's place before sorting
     };
     std::vector<Record> records(count);
-    for (std::size_t i = 0; i < count; ++i) records[i] = {eight_bytes_from(entries[i].sort_key, shared), i};
-    std::sort(records.begin(), records.end(), [&entries](const Record& a, const Record& b) {
-        if (a.next_bytes != b.next_bytes) return a.next_bytes < b.next_bytes;
-        const Entry& x = entries[a.index];
-        const Entry& y = entries[b.index];
-        return comes_before(x.sort_key, x.path, y.sort_key, y.path);
-    });
+    for (std::size_t i = 0; i < count; ++i) records[i].index = i;
+    auto key_of = [&](const Record& r) -> std::string_view { return entries[r.index].sort_key; };
+    auto by_bytes = [](const Record& a, const Record& b) { return a.next_bytes < b.next_bytes; };
+
+    struct Run {
+        std::size_t begin, end;  // records[begin, end): keys equal before `offset`
+        std::size_t offset;
+    };
+    std::vector<Run> runs{{0, count, 0}};
+    while (!runs.empty()) {
+        auto [begin, end, offset] = runs.back();
+        runs.pop_back();
+        const std::string_view first = key_of(records[begin]);
+        std::size_t shared = first.size();
+        for (std::size_t i = begin + 1; i < end && shared > offset; ++i) {
+            const std::string_view key = key_of(records[i]);
+            const std::size_t limit = std::min(shared, key.size());
+            std::size_t same = offset;
+            while (same < limit && key[same] == first[same]) ++same;
+            shared = same;
+        }
+        offset = shared;
+        for (std::size_t i = begin; i < end; ++i) records[i].next_bytes = eight_bytes_from(key_of(records[i]), offset);
+        std::sort(records.begin() + static_cast<std::ptrdiff_t>(begin), records.begin() + static_cast<std::ptrdiff_t>(end),
+                  by_bytes);
+        for (std::size_t i = begin; i < end;) {
+            std::size_t j = i + 1;
+            while (j < end && records[j].next_bytes == records[i].next_bytes) ++j;
+            if (j - i > 1) {
+                // Keys end inside the 8 bytes only where they are equal: a
+                // shorter key's zero padding would differ from a longer one's
+                // (never zero) byte.
+                if (key_of(records[i]).size() <= offset + 8) {
+                    std::sort(records.begin() + static_cast<std::ptrdiff_t>(i),
+                              records.begin() + static_cast<std::ptrdiff_t>(j),
+                              [&entries](const Record& a, const Record& b) {
+                                  return entries[a.index].path < entries[b.index].path;
+                              });
+                } else {
+                    runs.push_back({i, j, offset + 8});
+                }
+            }
+            i = j;
+        }
+    }
 
     // Puts each entry in its place by following the permutation's cycles,
     // so that no second array of entries is needed.
