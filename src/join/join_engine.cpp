@@ -13,6 +13,9 @@
 namespace zarvik {
 namespace {
 
+// The smallest page Linux uses.
+constexpr off_t kOnePage = 4096;
+
 class InputFile {
 public:
     explicit InputFile(const std::string& path) {
@@ -48,7 +51,9 @@ bool open_input(InputFile& input, InputReport& report) {
     // setting none clears it and leaves the rest: the same as reading the
     // flags first, one system call a file fewer (20,000 files: 20,000 calls).
     fcntl(input.fd(), F_SETFL, 0);
-    posix_fadvise(input.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file of one page at most is read in one go whatever the read-ahead,
+    // so advising it is a system call for nothing (20,000 small files: 20,000).
+    if (info.st_size > kOnePage) posix_fadvise(input.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     report.size = static_cast<std::uint64_t>(info.st_size);
     return true;
 }
