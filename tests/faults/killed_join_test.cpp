@@ -96,23 +96,30 @@ TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
     };
     int temporaries_seen = 0;
 
+    // Half the points from just after the start to a little past the unkilled
+    // run's end, half over its last sixth, where the output is put in place.
     const int points = long_run() ? 80 : 12;
+    const int half = points / 2;
+    std::vector<std::int64_t> delays;
+    for (int i = 0; i < half; ++i) delays.push_back(micros * (2 * i + 1) * 11 / (20 * half));
+    for (int i = 0; i < points - half; ++i)
+        delays.push_back(micros * 9 / 10 + micros * (2 * i + 1) / (10 * (points - half)));
+    std::int64_t fastest = micros;  // of the runs that were not killed
+    int killed = 0;
+
     std::map<std::string, int> seen;
-    for (int i = 0; i < points; ++i) {
+    for (std::size_t i = 0; i < delays.size(); ++i) {
         for (const std::string& output : outputs_in(program_folder.path())) unlink(output.c_str());
         // The previous output stands under the name this run will use.
         const std::string final_name = program_folder / output_name_now();
         ASSERT_EQ(link(previous.c_str(), final_name.c_str()), 0);
 
-        // Half the points from just after the start to a little past the
-        // unkilled run's end, half over its last sixth, where the output is
-        // put in place.
-        const int half = points / 2;
-        const auto delay = static_cast<int>(
-            i < half ? micros * (2 * i + 1) * 11 / (20 * half)
-                     : micros * 9 / 10 + micros * (2 * (i - half) + 1) * 2 / (10 * 2 * (points - half)));
+        const auto delay = static_cast<int>(delays[i]);
         options.kill_after_microseconds = delay;
+        const auto start = std::chrono::steady_clock::now();
         run = run_program(program, inputs, options);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
         SCOPED_TRACE("killed after " + std::to_string(delay) + " us of " + std::to_string(micros));
 
         std::vector<std::string> left = leftovers_in(program_folder.path());
@@ -141,6 +148,12 @@ TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
             EXPECT_EQ(outcome, "new");
         }
         ++seen[(run.signal == SIGKILL ? "killed, " : "not killed, ") + outcome];
+        killed += run.signal == SIGKILL;
+        if (run.signal != SIGKILL) fastest = std::min<std::int64_t>(fastest, took);
+        // The timed run was slow (a busy machine) and the rest outran every
+        // kill: try again within the quickest run seen.
+        if (i + 1 == delays.size() && killed == 0 && delays.size() < static_cast<std::size_t>(points) + 6)
+            delays.push_back(fastest * static_cast<std::int64_t>(delays.size() + 1 - points) / 8);
     }
     // A last run, to its end, clears away whatever the killed ones left.
     options.kill_after_microseconds.reset();

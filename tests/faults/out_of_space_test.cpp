@@ -134,8 +134,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FileSizeLimit,
 // `report_folder`.
 class FullFileSystem : public ::testing::TestWithParam<Room> {
 protected:
-    // Returns "" or why the small file system could not be had.
-    std::string run_on_small_file_system(const std::vector<std::string>& inputs, std::uint64_t pages) {
+    enum class Outcome { Ran, CannotMount, Failed };
+    // How it went; `why` says what stood in the way.
+    Outcome run_on_small_file_system(const std::vector<std::string>& inputs, std::uint64_t pages, std::string& why) {
         const std::string mount_point = report_folder / "small";
         mkdir(mount_point.c_str(), 0755);
         const uid_t uid = geteuid();
@@ -145,9 +146,10 @@ protected:
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-        const std::string why = read_file(report_folder / "why");
-        return why.empty() ? "the child that mounts it failed" : why;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Outcome::Ran;
+        why = testing::exists(report_folder / "why") ? read_file(report_folder / "why") : "";
+        if (why.empty()) why = "the child that mounts it ended with status " + std::to_string(status);
+        return WIFEXITED(status) && WEXITSTATUS(status) == kCannotMount ? Outcome::CannotMount : Outcome::Failed;
     }
 
     TempDir report_folder;
@@ -157,23 +159,29 @@ private:
         std::ofstream(report_folder / name, std::ios::binary) << text;
     }
 
+    static constexpr int kCannotMount = 77;
+
     int child_run(const std::string& mount_point, uid_t uid, gid_t gid, const std::vector<std::string>& inputs,
                   std::uint64_t pages) {
         auto fail = [&](const std::string& what) {
             say("why", what + ": " + std::strerror(errno));
             return 1;
         };
+        auto cannot_mount = [&](const std::string& what) {
+            say("why", what + ": " + std::strerror(errno));
+            return kCannotMount;
+        };
         if (uid == 0) {
-            if (unshare(CLONE_NEWNS) != 0) return fail("unshare(CLONE_NEWNS) as root");
+            if (unshare(CLONE_NEWNS) != 0) return cannot_mount("unshare(CLONE_NEWNS) as root");
         } else {
-            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return fail("unshare(CLONE_NEWUSER | CLONE_NEWNS)");
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return cannot_mount("unshare(CLONE_NEWUSER | CLONE_NEWNS)");
             std::ofstream("/proc/self/setgroups") << "deny";
             std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
             std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
         }
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return fail("making mounts private");
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return cannot_mount("making mounts private");
         if (mount("zarvik-full", mount_point.c_str(), "tmpfs", 0, "size=64m,mode=0755") != 0)
-            return fail("mount -t tmpfs");
+            return cannot_mount("mount -t tmpfs");
         const std::string folder = mount_point + "/";
         const std::string program = install_program(folder);
         // Now shrink it to what the program takes plus `pages`.
@@ -210,8 +218,12 @@ TEST_P(FullFileSystem, OutputIsTheWholeInputsThatFit) {
         return (end + kPage - 1) / kPage <= room.room;
     });
 
-    if (const std::string why = run_on_small_file_system(inputs, room.room); !why.empty())
-        GTEST_SKIP() << "no small file system can be mounted here: " << why;
+    std::string why;
+    switch (run_on_small_file_system(inputs, room.room, why)) {
+        case Outcome::CannotMount: GTEST_SKIP() << "no small file system can be mounted here: " << why;
+        case Outcome::Failed: FAIL() << why;
+        case Outcome::Ran: break;
+    }
 
     RunResult run;
     std::istringstream(read_file(report_folder / "status")) >> run.exited >> run.exit_status >> run.signal;

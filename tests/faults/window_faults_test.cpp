@@ -161,8 +161,9 @@ TEST_F(WindowFaults, ClosedAtPointsSpreadOverAJoin) {
         for (const std::string& output : outputs_in(program_folder.path())) unlink(output.c_str());
         const std::string final_name = program_folder / output_name_now();
         write_file(final_name, "the previous output");
-        // Over twice the timed join: the first one may have been the slowest.
-        const auto delay = std::chrono::microseconds(micros * (2 * i + 1) / points);
+        // From at once to twice the timed join: the first one may have been
+        // the slowest.
+        const auto delay = std::chrono::microseconds(micros * 2 * i / points);
         SCOPED_TRACE("closed after " + std::to_string(delay.count()) + " us of " + std::to_string(micros));
 
         Window shown(program_folder.path());
