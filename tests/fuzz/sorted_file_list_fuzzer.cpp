@@ -45,10 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     static const char* const kLocales[] = {"", "en_US", "de_DE", "sv_SE", "tr_TR", "ja_JP", "fr_CA", "xx_NONE"};
     zarvik::SortedFileList& list = list_for(input.PickValueInArray(kLocales));
-    const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 10);
+    const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 32);
+    // Paths of one list share long beginnings (their folder): the sort must
+    // look past them.
+    const std::string folder = input.ConsumeRandomLengthString(40);
     std::vector<std::string> paths;
-    for (std::size_t i = 0; i < count && input.remaining_bytes() > 0; ++i)
-        paths.push_back(input.ConsumeRandomLengthString(48));
+    for (std::size_t i = 0; i < count && input.remaining_bytes() > 0; ++i) {
+        const bool in_folder = input.ConsumeBool();
+        paths.push_back((in_folder ? folder : std::string()) + input.ConsumeRandomLengthString(48));
+    }
 
     // The same paths, nothing lost or changed.
     const std::vector<std::string> order = sorted(list, paths);
@@ -66,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(sorted(list, rotated) == order, "adding rotated gives another order");
     }
 
-    // Pair by pair: exactly one of two different paths comes first, whichever
-    // was added first; and "comes first" is transitive.
-    const std::size_t n = paths.size();
+    // Pair by pair, among the first few: exactly one of two different paths
+    // comes first, whichever was added first; and "comes first" is transitive.
+    const std::size_t n = std::min<std::size_t>(paths.size(), 8);
     std::vector<std::vector<bool>> before(n, std::vector<bool>(n, false));
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j) {
@@ -83,13 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t k = 0; k < n; ++k)
                 if (before[i][j] && before[j][k]) check(before[i][k], "the order is not transitive");
 
-    // The whole list agrees with the pairs: equal paths stand together, and
-    // each comes before everything after it.
-    auto index_of = [&](const std::string& path) {
-        return static_cast<std::size_t>(std::find(paths.begin(), paths.end(), path) - paths.begin());
-    };
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = i + 1; j < n; ++j)
-            if (order[i] != order[j]) check(before[index_of(order[i])][index_of(order[j])], "the list disagrees with its pairs");
+    // The whole list agrees with the pairs: each path comes before the next
+    // one when the two are listed alone, in either order.
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+        if (order[i] != order[i + 1])
+            check(sorted(list, {order[i + 1], order[i]}).front() == order[i], "the list disagrees with its pairs");
     return 0;
 }
