@@ -6,10 +6,10 @@
 //
 //   zarvik_side_by_side --zarvik PATH [--sets ABCDS] [--rounds N] [--tmp DIR] [--smoke]
 //
-// Rounds alternate which program goes first. Before every timed run both
-// outputs are deleted and the file system is synced, so that each run writes a
-// fresh file and neither pays for the other's write-back. One untimed run of
-// each warms the caches first.
+// Rounds alternate which program goes first. Before every timed run the file
+// system is synced and the program's previous output deleted, so that each run
+// writes a fresh file and neither pays for the other's write-back. One untimed
+// run of each warms the caches first.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -442,13 +442,21 @@ public:
 
 private:
     Run run_one(bool zarvik, const InputSet& inputs, SetResult& result) {
-        // Only this program's own output goes: the other one's is compared
-        // against it at the end of the round.
+        // Written back first, so that neither run pays for the other's
+        // write-back. Then only this program's own output goes (the other's is
+        // compared against it at the end of the round), right before the run:
+        // on a virtual machine with free page reporting, memory left free for
+        // about 2 s goes back to the host, and filling it again waits on the
+        // host (a 2.1 GiB copy measured 0.7 s right after a delete, 4-5 s five
+        // seconds after). Deleting last keeps the sync's length out of that.
+        sync_folder(work_.root());
         if (zarvik) work_.remove_zarvik_output();
         else work_.remove_cat_output();
-        sync_folder(work_.root());
         const Run run = zarvik ? run_program(zarvik_arguments_, inputs.folder, "")
                                : run_program(cat_arguments_, inputs.folder, work_.cat_output());
+        if (std::getenv("ZARVIK_BENCH_TRACE"))
+            std::fprintf(stderr, "  %s %.1f ms (cpu %.1f ms)\n", zarvik ? "zarvik" : "cat   ", run.seconds * 1e3,
+                         run.cpu_seconds * 1e3);
         double& peak = zarvik ? result.zarvik_rss : result.cat_rss;
         peak = std::max(peak, run.peak_rss_mib);
         if (!run.ok) result.same = false;
@@ -521,9 +529,9 @@ void print_table(const std::vector<SetResult>& results, const Options& options, 
                 file_system_of(work.root()).c_str(), options.tmp.c_str());
     std::printf("%s; times are wall clock from spawn to exit, RSS is ru_maxrss\n\n",
                 first_line_of_command("cat --version 2>/dev/null").c_str());
-    std::printf("%-3s %-16s %6s %10s %10s %10s %10s %7s %-12s %7s %8s %8s %-12s %s\n", "set", "inputs", "rounds",
-                "cat min", "cat med", "zarv min", "zarv med", "z/c", "goal", "z/c cpu", "cat RSS", "zarv RSS",
-                "RSS goal", "same");
+    std::printf("%-3s %-16s %6s %10s %10s %10s %10s %7s %-12s %7s %7s %8s %8s %-12s %s\n", "set", "inputs", "rounds",
+                "cat min", "cat med", "zarv min", "zarv med", "z/c", "goal", "z/c min", "z/c cpu", "cat RSS",
+                "zarv RSS", "RSS goal", "same");
     bool all_same = true;
     for (const SetResult& r : results) {
         char inputs[32];
@@ -542,23 +550,23 @@ void print_table(const std::vector<SetResult>& results, const Options& options, 
         char rss_goal[32];
         std::snprintf(rss_goal, sizeof rss_goal, "<=%.0f %s", kRssGoalMiB,
                       options.smoke ? "(smoke)" : r.zarvik_rss <= kRssGoalMiB ? "met" : "MISSED");
-        std::printf("%-3c %-16s %6d %10s %10s %10s %10s %7.3f %-12s %7.3f %4.1f MiB %4.1f MiB %-12s %s\n", r.set.name,
-                    inputs, r.rounds,
-                    milliseconds(*std::min_element(r.cat_seconds.begin(), r.cat_seconds.end())).c_str(),
-                    milliseconds(median(r.cat_seconds)).c_str(),
-                    milliseconds(*std::min_element(r.zarvik_seconds.begin(), r.zarvik_seconds.end())).c_str(),
-                    milliseconds(median(r.zarvik_seconds)).c_str(), ratio, goal,
-                    r.cpu_ratios.empty() ? 0.0 : median(r.cpu_ratios), r.cat_rss, r.zarvik_rss, rss_goal,
-                    r.same ? "yes" : "NO");
+        const double cat_min = *std::min_element(r.cat_seconds.begin(), r.cat_seconds.end());
+        const double zarvik_min = *std::min_element(r.zarvik_seconds.begin(), r.zarvik_seconds.end());
+        std::printf("%-3c %-16s %6d %10s %10s %10s %10s %7.3f %-12s %7.3f %7.3f %4.1f MiB %4.1f MiB %-12s %s\n",
+                    r.set.name, inputs, r.rounds, milliseconds(cat_min).c_str(), milliseconds(median(r.cat_seconds)).c_str(),
+                    milliseconds(zarvik_min).c_str(), milliseconds(median(r.zarvik_seconds)).c_str(), ratio, goal,
+                    zarvik_min / cat_min, r.cpu_ratios.empty() ? 0.0 : median(r.cpu_ratios), r.cat_rss, r.zarvik_rss,
+                    rss_goal, r.same ? "yes" : "NO");
         all_same = all_same && r.same;
     }
     for (const SetResult& r : results)
         if (r.set.name == 'S' && r.ran && !r.ratios.empty())
             std::printf("\nStart-up: zarvik takes %.2f ms longer than cat to join three tiny files (medians).\n",
                         (median(r.zarvik_seconds) - median(r.cat_seconds)) * 1000);
-    std::printf("\nz/c: median of the per-round ratios zarvik/cat of wall time; z/c cpu: the same for user + system\n"
-                "time. RSS: the peak over all runs, MiB. Sets: A large files, B one file past 4 GiB offsets, C many\n"
-                "medium, D very many small, S start-up (three tiny files). Goals are printed, never enforced.\n");
+    std::printf("\nz/c: median of the per-round ratios zarvik/cat of wall time; z/c min: ratio of the minimums;\n"
+                "z/c cpu: median of the per-round ratios of user + system time. RSS: the peak over all runs, MiB.\n"
+                "Sets: A large files, B one file past 4 GiB offsets, C many medium, D very many small, S start-up\n"
+                "(three tiny files). Goals are printed, never enforced. ZARVIK_BENCH_TRACE=1 shows every run.\n");
     if (!all_same) std::printf("\nzarvik's output differs from cat's, or a run failed: see the lines above.\n");
     std::fflush(stdout);
 }
