@@ -55,13 +55,13 @@ struct SetSpec {
     std::size_t count;
     std::uint64_t size;
     double goal;        // zarvik/cat; 0 when only reported
-    int rounds_factor;  // start-up runs are short and noisy: give them more rounds
+    int rounds_factor;  // short runs are the noisiest and cost little: give them more rounds
 };
 
 const std::vector<SetSpec>& full_sets() {
     static const std::vector<SetSpec> sets = {
-        {'A', 3, 700 * MiB, 1.05, 1},  {'B', 1, 3 * GiB, 1.05, 1},   {'C', 2000, 64 * KiB, 1.10, 1},
-        {'D', 20000, 1 * KiB, 1.10, 1}, {'S', 3, 1 * KiB, 0.0, 3},
+        {'A', 3, 700 * MiB, 1.05, 1},  {'B', 1, 3 * GiB, 1.05, 1},   {'C', 2000, 64 * KiB, 1.10, 3},
+        {'D', 20000, 1 * KiB, 1.10, 3}, {'S', 3, 1 * KiB, 0.0, 3},
     };
     return sets;
 }
@@ -86,7 +86,8 @@ struct Options {
 [[noreturn]] void usage(const char* message) {
     std::fprintf(stderr,
                  "%s\nusage: zarvik_side_by_side --zarvik PATH [--sets ABCDS] [--rounds N] [--tmp DIR] [--smoke]\n"
-                 "  A 3 x 700 MiB, B 1 x 3 GiB, C 2000 x 64 KiB, D 20000 x 1 KiB, S 3 x 1 KiB (start-up)\n",
+                 "  A 3 x 700 MiB, B 1 x 3 GiB, C 2000 x 64 KiB, D 20000 x 1 KiB, S 3 x 1 KiB (start-up)\n"
+                 "  --rounds N (default 7): N rounds for A and B, 3N for C, D and S\n",
                  message);
     std::exit(2);
 }
