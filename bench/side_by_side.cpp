@@ -4,7 +4,7 @@
 // the two outputs are byte for byte the same. Goals are printed beside the
 // figures; they are never enforced, since this machine is shared and noisy.
 //
-//   zarvik_side_by_side --zarvik PATH [--sets ABCDS] [--rounds N] [--tmp DIR] [--smoke]
+//   zarvik_side_by_side --zarvik PATH [--sets ABCDS] [--rounds N] [--tmp DIR] [--smoke] [--other-fs DIR]
 //
 // Rounds alternate which program goes first. Before every timed run the file
 // system is synced and the program's previous output deleted, so that each run
@@ -56,12 +56,13 @@ struct SetSpec {
     std::uint64_t size;
     double goal;        // zarvik/cat; 0 when only reported
     int rounds_factor;  // short runs are the noisiest and cost little: give them more rounds
+    bool other_file_system = false;  // inputs on --other-fs, output where it always goes
 };
 
 const std::vector<SetSpec>& full_sets() {
     static const std::vector<SetSpec> sets = {
         {'A', 3, 700 * MiB, 1.05, 1},  {'B', 1, 3 * GiB, 1.05, 1},   {'C', 2000, 64 * KiB, 1.10, 3},
-        {'D', 20000, 1 * KiB, 1.10, 3}, {'S', 3, 1 * KiB, 0.0, 3},
+        {'D', 20000, 1 * KiB, 1.10, 3}, {'S', 3, 1 * KiB, 0.0, 3},     {'X', 3, 256 * MiB, 0.0, 1, true},
     };
     return sets;
 }
@@ -70,7 +71,7 @@ const std::vector<SetSpec>& full_sets() {
 const std::vector<SetSpec>& smoke_sets() {
     static const std::vector<SetSpec> sets = {
         {'A', 3, 700 * KiB, 1.05, 1}, {'B', 1, 3 * MiB, 1.05, 1}, {'C', 20, 64 * KiB, 1.10, 1},
-        {'D', 200, 1 * KiB, 1.10, 1}, {'S', 3, 1 * KiB, 0.0, 1},
+        {'D', 200, 1 * KiB, 1.10, 1}, {'S', 3, 1 * KiB, 0.0, 1},     {'X', 3, 256 * KiB, 0.0, 1, true},
     };
     return sets;
 }
@@ -80,13 +81,16 @@ struct Options {
     std::string sets = "ABCDS";
     int rounds = 7;
     std::string tmp;
+    std::string other_fs = "/dev/shm";
     bool smoke = false;
 };
 
 [[noreturn]] void usage(const char* message) {
     std::fprintf(stderr,
                  "%s\nusage: zarvik_side_by_side --zarvik PATH [--sets ABCDS] [--rounds N] [--tmp DIR] [--smoke]\n"
-                 "  A 3 x 700 MiB, B 1 x 3 GiB, C 2000 x 64 KiB, D 20000 x 1 KiB, S 3 x 1 KiB (start-up)\n"
+                 "                           [--other-fs DIR]\n"
+                 "  A 3 x 700 MiB, B 1 x 3 GiB, C 2000 x 64 KiB, D 20000 x 1 KiB, S 3 x 1 KiB (start-up);\n"
+                 "  X 3 x 256 MiB read from another file system (--other-fs, default /dev/shm), not run unless asked\n"
                  "  --rounds N (default 7): N rounds for A and B, 3N for C, D and S\n",
                  message);
     std::exit(2);
@@ -106,6 +110,7 @@ Options parse_options(int argc, char** argv) {
         else if (arg == "--sets") options.sets = value();
         else if (arg == "--rounds") options.rounds = std::atoi(value().c_str());
         else if (arg == "--tmp") options.tmp = value();
+        else if (arg == "--other-fs") options.other_fs = value();
         else if (arg == "--smoke") options.smoke = true;
         else usage(("unknown option " + arg).c_str());
     }
@@ -115,7 +120,7 @@ Options parse_options(int argc, char** argv) {
     options.sets.erase(std::remove(options.sets.begin(), options.sets.end(), ','), options.sets.end());
     for (char& c : options.sets) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (std::string("ABCDS").find(c) == std::string::npos) usage("sets are among A B C D S");
+        if (std::string("ABCDSX").find(c) == std::string::npos) usage("sets are among A B C D S X");
     }
     return options;
 }
@@ -310,15 +315,16 @@ private:
 
 struct InputSet {
     std::string folder;              // the working directory of both programs
+    std::string own_root;            // a folder made for it alone, removed with it
     std::vector<std::string> names;  // relative, in the order zarvik must join them
     std::uint64_t total = 0;
 };
 
 // Zero-padded names, so the joining order (ICU, case-insensitive) is plainly
 // the numeric one and cat can be handed the same order.
-InputSet make_inputs(const Workspace& work, const SetSpec& set) {
+InputSet make_inputs(const std::string& base, const SetSpec& set) {
     InputSet inputs;
-    inputs.folder = work.root() + "in-" + set.name + "/";
+    inputs.folder = base + "in-" + set.name + "/";
     if (mkdir(inputs.folder.c_str(), 0755) != 0) fail(inputs.folder);
     const int width = std::max<int>(4, static_cast<int>(std::to_string(set.count).size()));
     std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(set.size, 4 * MiB)));
@@ -388,6 +394,7 @@ struct SetResult {
     double cat_rss = 0, zarvik_rss = 0;  // the peak over all runs, MiB
     bool same = true;
     bool ran = true;
+    std::string skipped;  // why it did not run
 };
 
 class Bench {
@@ -398,12 +405,20 @@ public:
         SetResult result;
         result.set = set;
         result.rounds = options_.smoke ? 1 : options_.rounds * set.rounds_factor;
-        if (!room_for(set)) {
+        result.skipped = cannot_run(set);
+        if (!result.skipped.empty()) {
             result.ran = false;
             return result;
         }
         std::fprintf(stderr, "set %c: making %zu x %s...\n", set.name, set.count, size_text(set.size).c_str());
-        const InputSet inputs = make_inputs(work_, set);
+        std::string base = work_.root(), own_root;
+        if (set.other_file_system) {
+            own_root = options_.other_fs + "/zarvik-bench-XXXXXX";
+            if (mkdtemp(own_root.data()) == nullptr) fail("mkdtemp in " + options_.other_fs);
+            base = own_root + "/";
+        }
+        InputSet inputs = make_inputs(base, set);
+        inputs.own_root = own_root;
         cat_arguments_ = {find_program("cat")};
         cat_arguments_.insert(cat_arguments_.end(), inputs.names.begin(), inputs.names.end());
         // zarvik gets them shuffled: putting them in order is part of its job.
@@ -437,7 +452,7 @@ public:
         std::fprintf(stderr, "\n");
         work_.remove_outputs();
         std::error_code ignored;
-        fs::remove_all(inputs.folder, ignored);
+        fs::remove_all(inputs.own_root.empty() ? inputs.folder : inputs.own_root, ignored);
         return result;
     }
 
@@ -464,16 +479,29 @@ private:
         return run;
     }
 
-    bool room_for(const SetSpec& set) const {
-        struct statvfs info {};
-        if (statvfs(work_.root().c_str(), &info) != 0) fail(work_.root());
-        const std::uint64_t free_bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
-        // The inputs, two outputs, and 2 GiB to spare for everyone else.
-        const std::uint64_t needed = 3 * set.count * std::max<std::uint64_t>(set.size, 4 * KiB) + 2 * GiB;
-        if (free_bytes >= needed) return true;
-        std::fprintf(stderr, "set %c skipped: needs %s free in %s, has %s\n", set.name, size_text(needed).c_str(),
-                     work_.root().c_str(), size_text(free_bytes).c_str());
-        return false;
+    // Why the set cannot run here, or "".
+    std::string cannot_run(const SetSpec& set) const {
+        const std::uint64_t bytes = set.count * std::max<std::uint64_t>(set.size, 4 * KiB);
+        auto free_in = [](const std::string& folder) -> std::uint64_t {
+            struct statvfs info {};
+            if (statvfs(folder.c_str(), &info) != 0) return 0;
+            return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+        };
+        std::string why;
+        auto too_little = [&](const std::string& folder, std::uint64_t needed) {
+            const std::uint64_t free_bytes = free_in(folder);
+            if (free_bytes >= needed) return false;
+            why = "needs " + size_text(needed) + " free in " + folder + ", has " + size_text(free_bytes);
+            return true;
+        };
+        // Inputs, two outputs, and 2 GiB to spare for everyone else.
+        if (!set.other_file_system) return too_little(work_.root(), 3 * bytes + 2 * GiB) ? why : "";
+        struct stat here {}, there {};
+        if (stat(options_.other_fs.c_str(), &there) != 0) return options_.other_fs + ": " + std::strerror(errno);
+        if (stat(work_.root().c_str(), &here) == 0 && here.st_dev == there.st_dev)
+            return options_.other_fs + " is on the same file system as " + options_.tmp;
+        if (too_little(work_.root(), 2 * bytes + 2 * GiB) || too_little(options_.other_fs, bytes + GiB)) return why;
+        return "";
     }
 
     const Options& options_;
@@ -538,7 +566,7 @@ void print_table(const std::vector<SetResult>& results, const Options& options, 
         char inputs[32];
         std::snprintf(inputs, sizeof inputs, "%zu x %s", r.set.count, size_text(r.set.size).c_str());
         if (!r.ran) {
-            std::printf("%-3c %-16s skipped: not enough disk space\n", r.set.name, inputs);
+            std::printf("%-3c %-16s skipped: %s\n", r.set.name, inputs, r.skipped.c_str());
             continue;
         }
         if (r.ratios.empty()) continue;
@@ -567,7 +595,9 @@ void print_table(const std::vector<SetResult>& results, const Options& options, 
     std::printf("\nz/c: median of the per-round ratios zarvik/cat of wall time; z/c min: ratio of the minimums;\n"
                 "z/c cpu: median of the per-round ratios of user + system time. RSS: the peak over all runs, MiB.\n"
                 "Sets: A large files, B one file past 4 GiB offsets, C many medium, D very many small, S start-up\n"
-                "(three tiny files). Goals are printed, never enforced. ZARVIK_BENCH_TRACE=1 shows every run.\n");
+                "(three tiny files), X large files read from another file system (%s; only when asked for).\n"
+                "Goals are printed, never enforced. ZARVIK_BENCH_TRACE=1 shows every run.\n",
+                options.other_fs.c_str());
     if (!all_same) std::printf("\nzarvik's output differs from cat's, or a run failed: see the lines above.\n");
     std::fflush(stdout);
 }
