@@ -100,6 +100,7 @@ Options parse_options(int argc, char** argv) {
     Options options;
     const char* tmp = std::getenv("TMPDIR");
     options.tmp = tmp && *tmp ? tmp : "/tmp";
+    bool sets_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -107,7 +108,7 @@ Options parse_options(int argc, char** argv) {
             return argv[++i];
         };
         if (arg == "--zarvik") options.zarvik = value();
-        else if (arg == "--sets") options.sets = value();
+        else if (arg == "--sets") options.sets = value(), sets_given = true;
         else if (arg == "--rounds") options.rounds = std::atoi(value().c_str());
         else if (arg == "--tmp") options.tmp = value();
         else if (arg == "--other-fs") options.other_fs = value();
@@ -116,7 +117,12 @@ Options parse_options(int argc, char** argv) {
     }
     if (options.zarvik.empty()) usage("--zarvik is required");
     if (options.rounds < 1) usage("--rounds must be at least 1");
-    if (options.smoke) options.rounds = 1;
+    if (options.smoke) {
+        options.rounds = 1;
+        // The smoke run checks the copy across file systems too (sendfile),
+        // unless the sets were chosen.
+        if (!sets_given) options.sets += 'X';
+    }
     options.sets.erase(std::remove(options.sets.begin(), options.sets.end(), ','), options.sets.end());
     for (char& c : options.sets) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
