@@ -5,6 +5,7 @@
 // figures; they are never enforced, since this machine is shared and noisy.
 //
 //   zarvik_side_by_side --zarvik PATH [--sets ABCDS] [--rounds N] [--tmp DIR] [--smoke] [--other-fs DIR]
+//                       [--settle SECONDS]
 //
 // Rounds alternate which program goes first. Before every timed run the file
 // system is synced and the program's previous output deleted, so that each run
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -46,6 +48,8 @@ constexpr std::uint64_t KiB = 1024;
 constexpr std::uint64_t MiB = 1024 * KiB;
 constexpr std::uint64_t GiB = 1024 * MiB;
 constexpr double kRssGoalMiB = 16.0;
+// Outputs from this size on get a pause before each run (see Bench::run_one).
+constexpr std::uint64_t kSettleFrom = 256 * MiB;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 void on_interrupt(int) { g_interrupted = 1; }
@@ -80,6 +84,7 @@ struct Options {
     std::string zarvik;
     std::string sets = "ABCDS";
     int rounds = 7;
+    double settle_seconds = 3;
     std::string tmp;
     std::string other_fs = "/dev/shm";
     bool smoke = false;
@@ -88,10 +93,11 @@ struct Options {
 [[noreturn]] void usage(const char* message) {
     std::fprintf(stderr,
                  "%s\nusage: zarvik_side_by_side --zarvik PATH [--sets ABCDS] [--rounds N] [--tmp DIR] [--smoke]\n"
-                 "                           [--other-fs DIR]\n"
+                 "                           [--other-fs DIR] [--settle SECONDS]\n"
                  "  A 3 x 700 MiB, B 1 x 3 GiB, C 2000 x 64 KiB, D 20000 x 1 KiB, S 3 x 1 KiB (start-up);\n"
                  "  X 3 x 256 MiB read from another file system (--other-fs, default /dev/shm), not run unless asked\n"
-                 "  --rounds N (default 7): N rounds for A and B, 3N for C, D and S\n",
+                 "  --rounds N (default 7): N rounds for A, B and X, 3N for C, D and S\n"
+                 "  --settle S (default 3): pause after syncing, before each run with an output of 256 MiB or more\n",
                  message);
     std::exit(2);
 }
@@ -112,6 +118,7 @@ Options parse_options(int argc, char** argv) {
         else if (arg == "--rounds") options.rounds = std::atoi(value().c_str());
         else if (arg == "--tmp") options.tmp = value();
         else if (arg == "--other-fs") options.other_fs = value();
+        else if (arg == "--settle") options.settle_seconds = std::atof(value().c_str());
         else if (arg == "--smoke") options.smoke = true;
         else usage(("unknown option " + arg).c_str());
     }
@@ -465,13 +472,18 @@ public:
 private:
     Run run_one(bool zarvik, const InputSet& inputs, SetResult& result) {
         // Written back first, so that neither run pays for the other's
-        // write-back. Then only this program's own output goes (the other's is
-        // compared against it at the end of the round), right before the run:
-        // on a virtual machine with free page reporting, memory left free for
+        // write-back. Then, for big outputs, a pause: on this virtual machine
+        // the host goes on working after a sync of gigabytes, and a copy
+        // started at once ran 3 to 5 times slower (whichever program went
+        // second in a round was slow). Then only this program's own output
+        // goes (the other's is compared against it at the end of the round),
+        // right before the run: with free page reporting, memory left free for
         // about 2 s goes back to the host, and filling it again waits on the
         // host (a 2.1 GiB copy measured 0.7 s right after a delete, 4-5 s five
-        // seconds after). Deleting last keeps the sync's length out of that.
+        // seconds after).
         sync_folder(work_.root());
+        if (inputs.total >= kSettleFrom && options_.settle_seconds > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(options_.settle_seconds));
         if (zarvik) work_.remove_zarvik_output();
         else work_.remove_cat_output();
         const Run run = zarvik ? run_program(zarvik_arguments_, inputs.folder, "")
