@@ -12,7 +12,6 @@
 // writes a fresh file and neither pays for the other's write-back. One untimed
 // run of each warms the caches first.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -34,7 +33,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
