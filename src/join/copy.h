@@ -1,5 +1,6 @@
-// Copies exactly a given number of bytes from one open file to another, by the
-// kernel's copy_file_range where it can and a bounded read/write loop where not.
+// Copies exactly a given number of bytes from one open file to another inside
+// the kernel where it can (copy_file_range, or sendfile across file systems),
+// and by a bounded read/write loop where not.
 #pragma once
 
 #include <cstdint>
