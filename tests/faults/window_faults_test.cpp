@@ -22,31 +22,18 @@
 #include "front/window/drop_window.h"
 #include "join/sorted_file_list.h"
 #include "support/test_support.h"
+#include "window/qt_test_support.h"
 
 namespace zarvik::faults {
 namespace {
 
+// Real joins, unpaused: only a hang should ever reach this.
+constexpr int kJoinLimit = 300000;
+
+using testing::files;
 using testing::TempDir;
+using testing::wait_for;
 using testing::write_file;
-
-// Generous: only a hang should ever reach it.
-bool wait_for(const std::function<bool()>& condition, int milliseconds = 300000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-std::unique_ptr<QMimeData> files(const std::vector<std::string>& paths) {
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
-    data->setUrls(urls);
-    return data;
-}
 
 // Drags the files onto the window and drops them there; whether the window
 // took the drop.
@@ -102,7 +89,7 @@ TEST_F(WindowFaults, ADropOfTenThousandFiles) {
 
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(drop(shown.window, paths));
-    const bool ended = wait_for([&] { return !shown.window.join_worker().running(); });
+    const bool ended = wait_for([&] { return !shown.window.join_worker().running(); }, kJoinLimit);
     const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ended) << "the join of the drop never ended";
 
@@ -151,7 +138,7 @@ TEST_F(WindowFaults, ClosedAtPointsSpreadOverAJoin) {
         Window shown(program_folder.path());
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(drop(shown.window, inputs));
-        ASSERT_TRUE(wait_for([&] { return !shown.window.join_worker().running(); }));
+        ASSERT_TRUE(wait_for([&] { return !shown.window.join_worker().running(); }, kJoinLimit));
         micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     }
 

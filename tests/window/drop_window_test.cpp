@@ -21,34 +21,20 @@
 #include "front/form1.h"
 #include "front/window/drop_window.h"
 #include "support/test_support.h"
+#include "window/qt_test_support.h"
 
 namespace zarvik {
 namespace {
 
 using testing::folder_entries;
 using testing::read_file;
+using testing::files;
 using testing::TempDir;
+using testing::wait_for;
 using testing::write_file;
 
 constexpr Qt::DropActions kOffered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 
-bool wait_for(const std::function<bool()>& condition, int milliseconds = 30000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-std::unique_ptr<QMimeData> files(const std::vector<std::string>& paths) {
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
-    data->setUrls(urls);
-    return data;
-}
 
 struct DragOutcome {
     bool entered = false;  // the window took the drag, with the copy cursor
