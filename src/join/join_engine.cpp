@@ -127,9 +127,8 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
         const CopyResult copy =
             copy_exactly(file.fd(), output.fd(), input.size, progress ? CopyProgress(on_step) : CopyProgress());
         if (copy.complete(input.size)) {
-            const int error = output.keep();
-            input.status = error == 0 ? InputStatus::Joined : InputStatus::CannotWrite;
-            input.error = error;
+            output.keep(input.size);
+            input.status = InputStatus::Joined;
             continue;
         }
         if (copy.error == ECANCELED) {

@@ -98,13 +98,6 @@ OutputFile::OutputFile(const std::string& folder) : folder_(folder) {
 
 OutputFile::~OutputFile() { discard(); }
 
-int OutputFile::keep() {
-    const off_t position = lseek(fd_, 0, SEEK_CUR);
-    if (position < 0) return errno;
-    end_ = static_cast<std::uint64_t>(position);
-    return 0;
-}
-
 int OutputFile::cut_back() {
     if (ftruncate(fd_, static_cast<off_t>(end_)) != 0) return errno;
     if (lseek(fd_, static_cast<off_t>(end_), SEEK_SET) < 0) return errno;

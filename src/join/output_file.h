@@ -21,8 +21,8 @@ public:
 
     // Bytes of whole inputs kept so far; the next input is written from here.
     std::uint64_t end() const { return end_; }
-    // Keeps everything written since the last keep() or cut_back().
-    int keep();
+    // Keeps the `size` bytes of the input just written after end().
+    void keep(std::uint64_t size) { end_ += size; }
     // Forgets everything written since the last keep(): the file is cut back to
     // end() so that it stays a concatenation of whole inputs.
     int cut_back();
