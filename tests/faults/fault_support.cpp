@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 
+#include "join/join_engine.h"
 #include "support/test_support.h"
 
 namespace zarvik::faults {
@@ -110,36 +111,14 @@ ssize_t read_full(int fd, char* buffer, std::size_t size) {
     return ::testing::AssertionSuccess();
 }
 
-namespace {
-
-bool is_output_name(const std::string& name) {
-    return name.size() == 12 && name.rfind("mpg-", 0) == 0 && name.ends_with(".mpg");
-}
-
-}  // namespace
-
-std::vector<std::string> outputs_in(const std::string& folder) {
-    std::vector<std::string> outputs;
-    for (const std::string& name : testing::folder_entries(folder))
-        if (is_output_name(name)) outputs.push_back(folder + name);
-    return outputs;
-}
-
 std::vector<std::string> leftovers_in(const std::string& folder) {
     std::vector<std::string> left;
     for (const std::string& name : testing::folder_entries(folder))
-        if (!is_output_name(name) && name != "zarvik" && name != "libzarvik-window.so") left.push_back(name);
+        if (!testing::is_output_name(name) && name != "zarvik" && name != "libzarvik-window.so") left.push_back(name);
     return left;
 }
 
-std::string output_name_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char name[32];
-    std::strftime(name, sizeof name, "mpg-%H%M.mpg", &local);
-    return name;
-}
+std::string output_name_now() { return output_file_name(std::time(nullptr)); }
 
 long file_system_type(const std::string& path) {
     struct statfs info {};

@@ -31,8 +31,7 @@ std::uint64_t file_size(const std::string& path);
 // Whether `file` holds exactly the bytes of `parts`, one after the other.
 ::testing::AssertionResult holds_concatenation(const std::string& file, const std::vector<std::string>& parts);
 
-// The outputs ("mpg-HHMM.mpg") in `folder`, as full paths.
-std::vector<std::string> outputs_in(const std::string& folder);
+using testing::outputs_in;
 // Anything in the program's folder that is neither the program, its window
 // module nor an output: a temporary left behind, most likely.
 std::vector<std::string> leftovers_in(const std::string& folder);

@@ -23,6 +23,8 @@
 #include <sstream>
 #include <thread>
 
+#include "join/join_engine.h"
+
 extern char** environ;
 
 namespace zarvik::testing {
@@ -93,20 +95,23 @@ std::string install_program(const std::string& folder) {
 
 std::vector<std::string> possible_output_names(std::time_t before) {
     std::vector<std::string> names;
-    for (std::time_t t = before - before % 60; t <= std::time(nullptr); t += 60) {
-        std::tm local{};
-        localtime_r(&t, &local);
-        char name[32];
-        std::strftime(name, sizeof name, "mpg-%H%M.mpg", &local);
-        names.emplace_back(name);
-    }
+    for (std::time_t t = before - before % 60; t <= std::time(nullptr); t += 60) names.push_back(output_file_name(t));
     return names;
 }
 
-std::string the_output_in(const std::string& folder) {
+bool is_output_name(const std::string& name) {
+    return name.size() == 12 && name.starts_with("mpg-") && name.ends_with(".mpg");
+}
+
+std::vector<std::string> outputs_in(const std::string& folder) {
     std::vector<std::string> outputs;
     for (const std::string& name : folder_entries(folder))
-        if (name.rfind("mpg-", 0) == 0 && name.size() == 12 && name.ends_with(".mpg")) outputs.push_back(folder + name);
+        if (is_output_name(name)) outputs.push_back(folder + name);
+    return outputs;
+}
+
+std::string the_output_in(const std::string& folder) {
+    const std::vector<std::string> outputs = outputs_in(folder);
     if (outputs.size() != 1) {
         ADD_FAILURE() << outputs.size() << " outputs in " << folder;
         return "";

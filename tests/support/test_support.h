@@ -45,6 +45,10 @@ std::string install_program(const std::string& folder);
 // "mpg-HHMM.mpg" names that a run started at or after `before` and ended by
 // now could have used: one, or two across the turn of a minute.
 std::vector<std::string> possible_output_names(std::time_t before);
+// Whether a file name is an output's: "mpg-HHMM.mpg".
+bool is_output_name(const std::string& name);
+// The outputs in `folder`, as full paths.
+std::vector<std::string> outputs_in(const std::string& folder);
 // The one output a run left in `folder` (fails the test unless exactly one).
 std::string the_output_in(const std::string& folder);
 
