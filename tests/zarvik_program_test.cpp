@@ -76,10 +76,63 @@ TEST_F(CommandLineRun, EachInputNotJoinedIsSaidAndTheRunFails) {
     EXPECT_EQ(read_file(the_output_in(program_folder.path())), "ac");
 }
 
-TEST_F(CommandLineRun, AnyArgumentMakesAnOutputEvenWithNothingToJoin) {
-    const auto run = run_program(program, {""}, RunOptions{.working_directory = inputs.path()});
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(read_file(the_output_in(program_folder.path())), "");
+// When not one named input can be joined, an output would only be an empty
+// file in place of the last good one: none is made. Inputs that are all empty
+// but read are joined, into an empty output.
+struct NothingToJoin {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool output_made;
+};
+
+class NothingToJoinRun : public CommandLineRun, public ::testing::WithParamInterface<NothingToJoin> {};
+
+TEST_P(NothingToJoinRun, MakesAnOutputOnlyWhenAnInputWasRead) {
+    write_file(inputs / "empty.mpg", "");
+    write_file(inputs / "also-empty.mpg", "");
+    mkdir((inputs / "folder").c_str(), 0755);
+    // An earlier output under every name this run could take.
+    const std::time_t now = std::time(nullptr);
+    const std::vector<std::string> names = {output_file_name(now), output_file_name(now + 60)};
+    for (const std::string& name : names) write_file(program_folder / name, "earlier");
+
+    const auto run = run_program(program, GetParam().arguments, RunOptions{.working_directory = inputs.path()});
+
+    int emptied = 0;
+    for (const std::string& name : names) emptied += read_file(program_folder / name).empty();
+    if (GetParam().output_made) {
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(emptied, 1);
+    } else {
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_NE(run.err.find("zarvik: nothing joined; " + program_folder.path()), std::string::npos) << run.err;
+        EXPECT_EQ(emptied, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, NothingToJoinRun,
+                         ::testing::Values(NothingToJoin{"EmptyArgument", {""}, false},
+                                           NothingToJoin{"Folder", {"folder"}, false},
+                                           NothingToJoin{"Mistyped", {"emty.mpg", "--help-me"}, false},
+                                           NothingToJoin{"EmptyFiles", {"empty.mpg", "also-empty.mpg"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineRun, ClipsThatDoNotJoinWellAreJoinedAndNamedOnce) {
+    // The first bytes decide: an MPEG stream named .mp4 is fine, an MP4 named .mpg is not.
+    write_file(inputs / "a.mp4", std::string("\0\0\1\xBA", 4) + "mpeg");
+    write_file(inputs / "b.mpg", std::string("\0\0\0\x18", 4) + "ftypisom-mp4");
+    write_file(inputs / "c.mkv", "\x1A\x45\xDF\xA3-mkv");
+    const auto run =
+        run_program(program, {"c.mkv", "b.mpg", "a.mp4"}, RunOptions{.working_directory = inputs.path()});
+
+    EXPECT_EQ(run.exit_status, 0);
+    const std::string warning = "; a byte-for-byte join plays only up to its end";
+    EXPECT_EQ(lines_of(run.err), (std::vector<std::string>{
+                                     "zarvik: b.mpg: an MP4 or QuickTime file" + warning,
+                                     "zarvik: c.mkv: a Matroska or WebM file" + warning,
+                                 }));
+    EXPECT_EQ(read_file(the_output_in(program_folder.path())).size(), 8u + 16u + 8u);
 }
 
 TEST_F(CommandLineRun, NoArgumentsJoinNothing) {

@@ -28,10 +28,15 @@ std::string running_executable_path() {
 }
 
 void report_failures(const JoinReport& report, std::FILE* stream) {
-    for (const InputReport& input : report.inputs)
+    for (const InputReport& input : report.inputs) {
         if (input.status != InputStatus::Joined && input.status != InputStatus::NotAttempted)
             std::fprintf(stream, "zarvik: %s: %s\n", input.path.c_str(), input.reason().c_str());
-    if (report.output_error != 0)
+        else if (input.status == InputStatus::Joined && input.format != ClipFormat::Other)
+            std::fprintf(stream, "zarvik: %s: %s\n", input.path.c_str(), clip_format_warning(input.format).c_str());
+    }
+    if (report.nothing_joined)
+        std::fprintf(stream, "zarvik: nothing joined; %s not made\n", report.output_path.c_str());
+    else if (report.output_error != 0)
         std::fprintf(stream, "zarvik: %s: %s\n", report.output_path.c_str(), std::strerror(report.output_error));
     else if (report.abandoned)
         std::fprintf(stream, "zarvik: %s: Join abandoned\n", report.output_path.c_str());

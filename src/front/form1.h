@@ -21,8 +21,9 @@ std::string folder_of(const std::string& executable_path);
 // "" with errno set when it cannot be had.
 std::string running_executable_path();
 
-// One line per input that was not joined, and one for an output that could not
-// be made or put in place: "zarvik: PATH: REASON".
+// One line per input that was not joined, one per joined input of a format that
+// does not join well, and one for an output that was not made or could not be
+// put in place: "zarvik: PATH: REASON".
 void report_failures(const JoinReport& report, std::FILE* stream);
 
 class Form1 {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -55,6 +56,10 @@ bool open_input(InputFile& input, InputReport& report) {
     // so advising it is a system call for nothing (20,000 small files: 20,000).
     if (info.st_size > kOnePage) posix_fadvise(input.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     report.size = static_cast<std::uint64_t>(info.st_size);
+    // The head is read where it lies: the copy still starts at offset 0.
+    unsigned char head[kClipFormatHeadSize];
+    const ssize_t got = pread(input.fd(), head, sizeof head, 0);
+    if (got > 0) report.format = clip_format_of(std::span(head, static_cast<std::size_t>(got)));
     return true;
 }
 
@@ -144,6 +149,11 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
         }
     }
     if (report.abandoned) return report;  // the unnamed output goes with `output`
+    report.nothing_joined = count > 0 && std::none_of(report.inputs.begin(), report.inputs.end(),
+                                                      [](const InputReport& input) {
+                                                          return input.status == InputStatus::Joined;
+                                                      });
+    if (report.nothing_joined) return report;
     report.output_error = output.publish(report.output_path);
     return report;
 }

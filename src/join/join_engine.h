@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "join/clip_format.h"
 #include "join/sorted_file_list.h"
 
 namespace zarvik {
@@ -27,6 +28,7 @@ struct InputReport {
     InputStatus status = InputStatus::NotAttempted;
     int error = 0;  // errno, where the status has one
     std::uint64_t size = 0;  // length when opened
+    ClipFormat format = ClipFormat::Other;  // told by its first bytes when it was opened
 
     // The reason in words, for "zarvik: PATH: REASON".
     std::string reason() const;
@@ -36,9 +38,12 @@ struct JoinReport {
     std::string output_path;
     int output_error = 0;  // errno: the output could not be made or put in place
     bool abandoned = false;
+    // Inputs were named but not one was joined: no output was made, so that an
+    // earlier output of the same minute is not replaced by an empty file.
+    bool nothing_joined = false;
     std::vector<InputReport> inputs;  // in list order
 
-    bool output_in_place() const { return output_error == 0 && !abandoned; }
+    bool output_in_place() const { return output_error == 0 && !abandoned && !nothing_joined; }
     bool everything_joined() const;
 };
 
