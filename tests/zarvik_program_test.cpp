@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 
 #include "front/form1.h"
 #include "support/test_support.h"
@@ -134,6 +135,44 @@ TEST_F(CommandLineRun, ClipsThatDoNotJoinWellAreJoinedAndNamedOnce) {
                                  }));
     EXPECT_EQ(read_file(the_output_in(program_folder.path())).size(), 8u + 16u + 8u);
 }
+
+// Options are only ever the first argument, and a file of an option's name is
+// still a file to join.
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool file_named_help;  // a file "--help" holding "H" in the working directory
+    int exit_status;
+    std::string out_starts;             // what standard output begins with
+    std::optional<std::string> joined;  // the output's bytes; nullopt: no output made
+};
+
+class OptionRun : public CommandLineRun, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(OptionRun, PrintsOrJoins) {
+    const OptionCase& c = GetParam();
+    write_file(inputs / "a", "a");
+    if (c.file_named_help) write_file(inputs / "--help", "H");
+    const auto run = run_program(program, c.arguments, RunOptions{.working_directory = inputs.path()});
+
+    EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+    EXPECT_EQ(run.out.substr(0, c.out_starts.size()), c.out_starts);
+    if (c.joined)
+        EXPECT_EQ(read_file(the_output_in(program_folder.path())), *c.joined);
+    else
+        EXPECT_EQ(testing::outputs_in(program_folder.path()).size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OptionRun,
+    ::testing::Values(OptionCase{"Help", {"--help"}, false, 0, "usage: zarvik [--] FILE...\n", std::nullopt},
+                      OptionCase{"Version", {"--version"}, false, 0, "zarvik " ZARVIK_VERSION "\n", std::nullopt},
+                      OptionCase{"HelpIsAFile", {"--help"}, true, 0, "", "H"},
+                      OptionCase{"AfterDoubleDash", {"--", "--help", "a"}, true, 0, "", "Ha"},
+                      OptionCase{"AfterDoubleDashNoSuchFile", {"--", "--version"}, false, 1, "", std::nullopt},
+                      OptionCase{"DoubleDashAlone", {"--"}, false, 1, "", std::nullopt},
+                      OptionCase{"NotFirst", {"a", "--help"}, false, 1, "", "a"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLineRun, NoArgumentsJoinNothing) {
     // With no display to show the window on, it says so and ends.

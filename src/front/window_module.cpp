@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "front/program_options.h"
+
 namespace zarvik {
 
 namespace {
@@ -20,9 +22,8 @@ int run_window(Form1& form, const std::string& folder, int argc, char** argv) {
     // Over ssh or on a console there is nothing to show the window on; say
     // how the program is used there instead of letting the toolkit abort.
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr,
-                     "zarvik: no display to show the window on\n"
-                     "usage: zarvik FILE... (joins the files into mpg-HHMM.mpg beside the program)\n");
+        std::fputs("zarvik: no display to show the window on\n", stderr);
+        print_usage(stderr);
         return 1;
     }
     const std::string path = folder + kWindowModuleName;
