@@ -8,6 +8,7 @@
 #include <ctime>
 #include <optional>
 
+#include "front/executable_path.h"
 #include "front/form1.h"
 #include "support/test_support.h"
 

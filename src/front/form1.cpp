@@ -1,31 +1,11 @@
 #include "front/form1.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 
+#include "front/executable_path.h"
+#include "join/system_error.h"
+
 namespace zarvik {
-
-std::string folder_of(const std::string& executable_path) {
-    const std::size_t slash = executable_path.rfind('/');
-    if (slash == std::string::npos) return "./";
-    return executable_path.substr(0, slash + 1);
-}
-
-std::string running_executable_path() {
-    std::string path(256, '\0');
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-        if (n < 0) return "";
-        if (static_cast<std::size_t>(n) < path.size()) {
-            path.resize(static_cast<std::size_t>(n));
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 void report_failures(const JoinReport& report, std::FILE* stream) {
     for (const InputReport& input : report.inputs) {
@@ -37,7 +17,8 @@ void report_failures(const JoinReport& report, std::FILE* stream) {
     if (report.nothing_joined)
         std::fprintf(stream, "zarvik: nothing joined; %s not made\n", report.output_path.c_str());
     else if (report.output_error != 0)
-        std::fprintf(stream, "zarvik: %s: %s\n", report.output_path.c_str(), std::strerror(report.output_error));
+        std::fprintf(stream, "zarvik: %s: %s\n", report.output_path.c_str(),
+                     system_error_text(report.output_error).c_str());
     else if (report.abandoned)
         std::fprintf(stream, "zarvik: %s: Join abandoned\n", report.output_path.c_str());
     std::fflush(stream);

@@ -14,13 +14,6 @@
 
 namespace zarvik {
 
-// "/usr/local/bin/zarvik" -> "/usr/local/bin/"; "/zarvik" -> "/".
-std::string folder_of(const std::string& executable_path);
-
-// The running program's path as the kernel reports it (links resolved);
-// "" with errno set when it cannot be had.
-std::string running_executable_path();
-
 // One line per input that was not joined, one per joined input of a format that
 // does not join well, and one for an output that was not made or could not be
 // put in place: "zarvik: PATH: REASON".

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "front/command_line.h"
+#include "front/executable_path.h"
 #include "front/form1.h"
 #include "front/program_options.h"
 #include "front/window_module.h"

@@ -26,7 +26,7 @@ enum class InputStatus {
 struct InputReport {
     std::string path;
     InputStatus status = InputStatus::NotAttempted;
-    int error = 0;  // errno, where the status has one
+    int error = 0;  // the platform's error code (errno on POSIX), where the status has one
     std::uint64_t size = 0;  // length when opened
     ClipFormat format = ClipFormat::Other;  // told by its first bytes when it was opened
 
@@ -36,7 +36,7 @@ struct InputReport {
 
 struct JoinReport {
     std::string output_path;
-    int output_error = 0;  // errno: the output could not be made or put in place
+    int output_error = 0;  // error code: the output could not be made or put in place
     bool abandoned = false;
     // Inputs were named but not one was joined: no output was made, so that an
     // earlier output of the same minute is not replaced by an empty file.

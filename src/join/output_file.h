@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "join/native_file.h"
+
 namespace zarvik {
 
 class OutputFile {
@@ -16,8 +18,8 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    int fd() const { return fd_; }
-    int error() const { return error_; }  // errno of the failed creation, or 0
+    NativeFile file() const { return fd_; }
+    int error() const { return error_; }  // the platform's code for the failed creation, or 0
 
     // Bytes of whole inputs kept so far; the next input is written from here.
     std::uint64_t end() const { return end_; }
@@ -28,17 +30,18 @@ public:
     int cut_back();
 
     // Gives the finished file `final_path`, replacing whatever stood there
-    // (a symbolic link is replaced, not followed). Returns 0 or an errno.
+    // (a symbolic link is replaced, not followed). Returns 0 or the platform's
+    // error code.
     int publish(const std::string& final_path);
 
 private:
     void discard();
 
-    int fd_ = -1;
+    NativeFile fd_ = kNoFile;
     int error_ = 0;
     std::uint64_t end_ = 0;
     std::string folder_;
-    std::string temporary_path_;  // set only where the file system lacks O_TMPFILE
+    std::string temporary_path_;  // where the file has a name before it is complete
 };
 
 }  // namespace zarvik

@@ -8,14 +8,9 @@
 #include <string_view>
 #include <vector>
 
-struct UCollator;
+#include "join/sort_keys.h"
 
 namespace zarvik {
-
-// The collation locale named by LC_ALL, LC_COLLATE or LANG (the first one set),
-// without its encoding or modifier; "" (ICU's root collation) for C and POSIX,
-// whose ICU tailoring would order by case.
-std::string collation_locale_from_environment();
 
 class SortedFileList {
 public:
@@ -33,13 +28,12 @@ public:
 
 private:
     struct Entry {
-        std::string sort_key;  // ICU sort key, compared as bytes
+        std::string sort_key;  // compared as bytes
         std::string path;
     };
-    std::string sort_key_of(std::string_view path) const;
     void settle() const;
 
-    UCollator* collator_;
+    SortKeyMaker keys_;
     // Additions land in pending_ and are merged in before anything is read, so
     // adding n paths costs O(n log n) rather than one shift of the list each.
     // The order is total (ties go by bytes), so this is the same list an

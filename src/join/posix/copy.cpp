@@ -122,7 +122,7 @@ private:
 
 }  // namespace
 
-CopyResult copy_exactly(int in, int out, std::uint64_t length, const CopyProgress& progress) {
+CopyResult copy_exactly(NativeFile in, NativeFile out, std::uint64_t length, const CopyProgress& progress) {
     return Copier(in, out, length, progress).run();
 }
 

@@ -1,0 +1,32 @@
+// A path's sort key: bytes that, compared as bytes, put paths in the order the
+// user's locale sorts text, without regard to case. The platform's collation
+// makes them, so the list orders paths as the platform's own programs do.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarvik {
+
+// The collation locale the environment names, in the form SortKeyMaker takes;
+// "" for the platform's default.
+std::string collation_locale_from_environment();
+
+class SortKeyMaker {
+public:
+    // An unknown locale falls back to the platform's default collation.
+    explicit SortKeyMaker(const std::string& locale);
+    ~SortKeyMaker();
+    SortKeyMaker(const SortKeyMaker&) = delete;
+    SortKeyMaker& operator=(const SortKeyMaker&) = delete;
+
+    // Never contains a 0 byte. Paths that are not valid text still get a key;
+    // the list tells such paths apart by their bytes.
+    std::string key_of(std::string_view path) const;
+
+private:
+    struct Collation;  // each platform's own
+    Collation* collation_;
+};
+
+}  // namespace zarvik
