@@ -52,6 +52,8 @@ bool drop(QWidget& window, const std::vector<std::string>& paths) {
 struct Window {
     explicit Window(const std::string& program_folder) {
         form.Form_Load(CommandLine{}, program_folder + "zarvik");
+        // A close here stands for the user's "yes, stop the join".
+        window.set_abandon_question([] { return true; });
         window.show();
     }
     Form1 form;

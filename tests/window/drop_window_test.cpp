@@ -8,13 +8,16 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QImage>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QThread>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <functional>
 
 #include "front/command_line.h"
@@ -146,6 +149,69 @@ TEST_F(DropWindowTest, FolderContributesNothingAndIsReported) {
     EXPECT_EQ(printed, "zarvik: " + clips / "folder" + ": Is a directory\n");
 }
 
+// What the window says after a drop: its tooltip and mark always; a dialog,
+// which leaves the window free for the next drop, when something was left out
+// or is of a kind that does not join well.
+struct ShownOutcome {
+    const char* name;
+    std::vector<std::string> dropped;    // names in `clips`: "folder", "a.mpg", "movie.mp4", "missing.mpg"
+    bool output_made;
+    std::vector<std::string> dialog_says;  // empty: no dialog
+};
+
+class DropOutcomeTest : public DropWindowTest, public ::testing::WithParamInterface<ShownOutcome> {};
+
+TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
+    const ShownOutcome& c = GetParam();
+    QDir().mkpath(QString::fromStdString(clips / "folder"));
+    write_file(clips / "a.mpg", "clip ");
+    write_file(clips / "movie.mp4", std::string("\0\0\0\x18" "ftypisom", 12));
+    // An earlier output under every name this drop could take.
+    const std::time_t now = std::time(nullptr);
+    const std::vector<std::string> names = {output_file_name(now), output_file_name(now + 60)};
+    for (const std::string& name : names) write_file(program_folder / name, "earlier");
+
+    std::vector<std::string> paths;
+    for (const std::string& name : c.dropped) paths.push_back(clips / name);
+    drop_and_wait(paths);
+
+    int replaced = 0;
+    for (const std::string& name : names) replaced += read_file(program_folder / name) != "earlier";
+    EXPECT_EQ(replaced, c.output_made ? 1 : 0);
+    ASSERT_TRUE(window.last_outcome().has_value());
+    EXPECT_EQ(window.last_outcome()->output_made, c.output_made);
+    EXPECT_TRUE(window.shows_mark());
+    const QString tip = window.toolTip();
+    if (c.output_made) {
+        EXPECT_TRUE(tip.contains(window.last_outcome()->output_name)) << tip.toStdString();
+        EXPECT_TRUE(tip.contains(QStringLiteral("Double-click"))) << tip.toStdString();
+    }
+    EXPECT_TRUE(tip.endsWith(QStringLiteral("Drop video clips here to join them"))) << tip.toStdString();
+
+    QMessageBox* dialog = window.outcome_dialog();
+    if (c.dialog_says.empty()) {
+        EXPECT_EQ(dialog, nullptr);
+        return;
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog blocks the window";
+    for (const std::string& words : c.dialog_says)
+        EXPECT_TRUE(dialog->text().contains(QString::fromStdString(words)))
+            << words << " not in:\n" << dialog->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, DropOutcomeTest,
+    ::testing::Values(
+        ShownOutcome{"Joined", {"a.mpg"}, true, {}},
+        ShownOutcome{"FolderAlone", {"folder"}, false, {"/folder: Is a directory", "no output was made"}},
+        ShownOutcome{"FolderAndAFile", {"folder", "a.mpg"}, true, {"/folder: Is a directory", "made from the rest, 1 file"}},
+        ShownOutcome{"Missing", {"missing.mpg"}, false, {"/missing.mpg: No such file or directory", "no output"}},
+        ShownOutcome{"Mp4", {"a.mpg", "movie.mp4"}, true, {"/movie.mp4: an MP4 or QuickTime file", "made from all 2 files"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DropWindowTest, LocalFilesOfAMixedDropAreJoinedAndTheRestReported) {
     write_file(clips / "clip.mpg", "clip ");
     QMimeData data;
@@ -235,6 +301,8 @@ TEST_F(DropWindowTest, WhileAJoinRunsTheWindowAnswersShowsProgressAndRefusesDrop
     const DragOutcome refused = drag_and_drop(window, *files({clips / "late.mpg"}));
     EXPECT_FALSE(refused.entered);
     EXPECT_FALSE(refused.dropped);
+    EXPECT_TRUE(QToolTip::isVisible() && QToolTip::text().contains(QStringLiteral("join is running")))
+        << "a refused drag is not told why";
 
     join.release();
     ASSERT_TRUE(wait_for([&] { return !window.join_worker().running(); }));
@@ -253,6 +321,7 @@ TEST_F(DropWindowTest, ClosingDuringAJoinAbandonsItAndLeavesNothing) {
     write_file(clips / "a.mpg", testing::random_bytes(1 << 20, 1));
     write_file(clips / "b.mpg", testing::random_bytes(1 << 20, 2));
     HeldJoin join(window.join_worker(), 1);
+    window.set_abandon_question([] { return true; });
     ASSERT_TRUE(drag_and_drop(window, *files({clips / "a.mpg", clips / "b.mpg"})).dropped);
     ASSERT_TRUE(wait_for([&] { return join.held(); }));
 
@@ -266,6 +335,35 @@ TEST_F(DropWindowTest, ClosingDuringAJoinAbandonsItAndLeavesNothing) {
     QCoreApplication::processEvents();
     EXPECT_EQ(folder_entries(program_folder.path()), std::vector<std::string>{});
     EXPECT_EQ(folder_entries(clips.path()), (std::vector<std::string>{"a.mpg", "b.mpg"}));
+}
+
+TEST_F(DropWindowTest, TheUserIsAskedBeforeAJoinIsAbandoned) {
+    write_file(clips / "a.mpg", "first ");
+    write_file(clips / "b.mpg", "second ");
+    HeldJoin join(window.join_worker(), 1);
+    int asked = 0;
+    bool answer = false;
+    window.set_abandon_question([&] {
+        ++asked;
+        return answer;
+    });
+    ASSERT_TRUE(drag_and_drop(window, *files({clips / "a.mpg", clips / "b.mpg"})).dropped);
+    ASSERT_TRUE(wait_for([&] { return join.held(); }));
+
+    window.close();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.join_worker().running());
+
+    answer = true;
+    ::testing::internal::CaptureStderr();
+    window.close();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.join_worker().running());
+    EXPECT_NE(printed.find(": Join abandoned"), std::string::npos) << printed;
+    EXPECT_EQ(folder_entries(program_folder.path()), std::vector<std::string>{});
 }
 
 }  // namespace

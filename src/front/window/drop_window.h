@@ -1,12 +1,25 @@
 // The drop window: Form1 on the screen. A small fixed window with the picture
 // in its corner; files dropped anywhere on it are joined, one drop at a time,
-// while the window goes on answering.
+// while the window goes on answering. Each drop's outcome shows through the
+// desktop's own means: a tooltip and a brief mark on the picture, a dialog
+// that does not block the window when something was not joined, and the file
+// manager for the output.
 #pragma once
 
+#include <QList>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
+#include "front/window/join_outcome.h"
 #include "front/window/join_worker.h"
+
 
 class QMimeData;
 
@@ -22,19 +35,36 @@ public:
     static constexpr int kWidth = 91;
     static constexpr int kHeight = 35;
     static constexpr int kProgressBarHeight = 3;
+    // How long the mark of a finished drop stays on the picture.
+    static constexpr int kMarkMilliseconds = 4000;
 
     // `form` has been loaded (its OutputFolder is set) and outlives the window.
     explicit DropWindow(Form1& form, QWidget* parent = nullptr);
 
     JoinWorker& join_worker() { return worker_; }
-    const QPixmap& picture() const { return picture_; }
+    const QPixmap& picture();
+
+    // The last drop's outcome, once a join has ended.
+    const std::optional<JoinOutcome>& last_outcome() const { return last_outcome_; }
+    // The dialog telling what went wrong with the last drop, while it is open.
+    QMessageBox* outcome_dialog() const { return outcome_dialog_; }
+    bool shows_mark() const { return mark_timer_.isActive(); }
+
+    // Asked when the user closes the window while a join runs; true abandons
+    // the join. By default a question box.
+    void set_abandon_question(std::function<bool()> question) { abandon_question_ = std::move(question); }
+    // Shows the last output in the file manager (double-click, context menu).
+    void show_output();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     bool takes(const QMimeData* data) const;
@@ -42,12 +72,22 @@ private:
     void Form_OLEDragDrop(const QMimeData& data);
     void show_progress(double fraction);
     void join_finished(const JoinReport& report);
+    void say_a_join_runs(const QPoint& at);
+    void tell(const JoinOutcome& outcome);
+    void place_beside_window(QWidget& dialog) const;
+    void update_tooltip();
     QRect progress_bar_area() const;
+    void paint_mark(QPainter& painter) const;
 
     JoinWorker worker_;
     QPixmap picture_;
     double progress_ = 0.0;  // drawn only while a join runs
     bool drag_carries_files_ = false;  // what the drag over the window brought in
+    QList<QUrl> not_local_files_;      // of the drop being joined
+    std::optional<JoinOutcome> last_outcome_;
+    QPointer<QMessageBox> outcome_dialog_;
+    QTimer mark_timer_;
+    std::function<bool()> abandon_question_;
 };
 
 }  // namespace zarvik

@@ -5,6 +5,7 @@
 #include <QIcon>
 
 #include "front/form1.h"
+#include "front/window/artwork.h"
 #include "front/window/drop_window.h"
 
 extern "C" __attribute__((visibility("default"))) int zarvik_run_window(zarvik::Form1* form, int argc, char** argv) {
@@ -14,7 +15,7 @@ extern "C" __attribute__((visibility("default"))) int zarvik_run_window(zarvik::
     QApplication application(application_argc, argv);
     // Ties the window to res/zarvik.desktop (Wayland's app id), and so to its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("zarvik"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/zarvik/icon.png")));
+    QApplication::setWindowIcon(zarvik::application_icon());
 
     zarvik::DropWindow window(*form);
     window.show();

@@ -1,0 +1,17 @@
+// The window's picture and the program's icon, crisp at every scale: at scale 1
+// the 32 x 32 PNG drawn for that grid, at any other scale the SVG it was drawn
+// from, rendered for the screen's pixels rather than the PNG blown up.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace zarvik {
+
+// The picture for a screen of this device pixel ratio; 32 x 32 logical pixels.
+QPixmap picture_for(qreal device_pixel_ratio);
+
+// The icon at the sizes desktops ask for.
+QIcon application_icon();
+
+}  // namespace zarvik
