@@ -4,7 +4,8 @@
 
 zarvik_build_packages=(cmake ninja-build g++ pkg-config libicu-dev qt6-base-dev qt6-svg-dev qt6-wayland)
 zarvik_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-                      xvfb xdotool x11-utils openbox imagemagick libx11-dev libxtst-dev)
+                      xvfb xdotool x11-utils openbox imagemagick libx11-dev libxtst-dev
+                      xdg-user-dirs desktop-file-utils libglib2.0-bin dbus git)
 
 ensure_packages() {
     local missing=()
