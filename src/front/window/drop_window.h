@@ -19,6 +19,7 @@
 
 #include "front/window/join_outcome.h"
 #include "front/window/join_worker.h"
+#include "front/window/normal_state_keeper.h"
 
 
 class QMimeData;
@@ -88,6 +89,7 @@ private:
     QPointer<QMessageBox> outcome_dialog_;
     QTimer mark_timer_;
     std::function<bool()> abandon_question_;
+    NormalStateKeeper state_keeper_{*this};
 };
 
 }  // namespace zarvik
