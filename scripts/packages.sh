@@ -5,6 +5,7 @@
 zarvik_build_packages=(cmake ninja-build g++ pkg-config libicu-dev qt6-base-dev qt6-base-private-dev qt6-svg-dev
                        qt6-wayland libwayland-dev libwayland-bin wayland-protocols)
 zarvik_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+                      strace e2fsprogs btrfs-progs xfsprogs exfatprogs exfat-fuse bindfs fuse3
                       xvfb xdotool x11-utils openbox imagemagick libx11-dev libxtst-dev
                       xdg-user-dirs desktop-file-utils libglib2.0-bin dbus git)
 

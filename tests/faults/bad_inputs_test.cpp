@@ -1,11 +1,13 @@
 // Inputs that are not clips, or stop being whole ones while they are read:
 // each is said once, none stalls the run, and the output holds only whole
 // inputs.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <thread>
 
 #include "faults/fault_support.h"
+#include "faults/scratch_file_system.h"
 #include "front/form1.h"
 #include "join/join_engine.h"
 #include "join/sorted_file_list.h"
@@ -70,7 +73,7 @@ TEST_F(BadInputs, EachIsSaidOnceAndTheGoodOnesAreJoined) {
         {"fifo", not_regular},  // no writer: opening it must not wait for one
         {"/dev/zero", not_regular},  // endless: must not be read at all
         {"/dev/null", not_regular},
-        {"socket", std::strerror(ENXIO)},
+        {"socket", not_regular},
         {"loop-a", std::strerror(ELOOP)},
         {"dangling", std::strerror(ENOENT)},
         {"a.clip/below", std::strerror(ENOTDIR)},
@@ -97,6 +100,67 @@ TEST_F(BadInputs, EachIsSaidOnceAndTheGoodOnesAreJoined) {
     EXPECT_EQ(run->err, expected_err);
     EXPECT_TRUE(holds_concatenation(testing::the_output_in(program_folder.path()), {inputs / "a.clip", inputs / "z.clip"}));
     EXPECT_EQ(leftovers_in(program_folder.path()), std::vector<std::string>{});
+}
+
+// A FIFO is refused without being opened: an open for reading would let a
+// writer waiting on it go on, and closing it right after would leave that
+// writer with a broken pipe.
+TEST_F(BadInputs, AFifosWaitingWriterIsLeftWaiting) {
+    const std::string fifo = inputs / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    write_file(inputs / "a.clip", "clip");
+    const pid_t writer = fork();
+    if (writer == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        const int fd = open(fifo.c_str(), O_WRONLY);  // waits for a reader
+        _exit(fd >= 0 && write(fd, "kept", 4) == 4 ? 0 : 1);
+    }
+
+    const auto run = run_program(program, {"fifo", "a.clip"}, RunOptions{.working_directory = inputs.path()});
+    std::this_thread::sleep_for(200ms);  // time for a released writer to finish
+    int status = 0;
+    const pid_t ended = waitpid(writer, &status, WNOHANG);
+
+    EXPECT_EQ(ended, 0) << "the writer was let go: exit status " << WEXITSTATUS(status) << ", signal "
+                        << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(run.err, failure_line("fifo", "Not a regular file"));
+    EXPECT_EQ(read_file(testing::the_output_in(program_folder.path())), "clip");
+    if (ended == 0) {
+        // The writer's reader comes at last, and it gets its bytes across.
+        const int fd = open(fifo.c_str(), O_RDONLY);
+        char got[8] = {};
+        EXPECT_EQ(read(fd, got, sizeof got), 4);
+        close(fd);
+        waitpid(writer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_STREQ(got, "kept");
+    }
+}
+
+// Files of the kernel's own that state no size (procfs: 0) or a size they do
+// not hold (sysfs: a page, holding a line): the first is read to its end, as
+// cat does; the second is said for what it is, not taken for a file that
+// shrank.
+TEST_F(BadInputs, PseudoFilesAreReadToTheirEndOrSaidForWhatTheyAre) {
+    const std::string stated_zero = "/proc/version";
+    const std::string stated_page = "/sys/devices/system/cpu/online";
+    struct stat info {};
+    if (stat(stated_zero.c_str(), &info) != 0 || info.st_size != 0)
+        ZARVIK_SKIP_OR_FAIL_ON_CI(stated_zero + " is missing or states a size here");
+    if (stat(stated_page.c_str(), &info) != 0 || info.st_size != 4096)
+        ZARVIK_SKIP_OR_FAIL_ON_CI(stated_page + " is missing or does not state a page here");
+    write_file(inputs / "a.clip", "clip");
+    write_file(inputs / "empty.clip", "");
+    const std::string version = read_file(stated_zero);
+    ASSERT_FALSE(version.empty());
+
+    const auto run = run_program(program, {"a.clip", "empty.clip", stated_zero, stated_page},
+                                 RunOptions{.working_directory = inputs.path()});
+
+    // Paths starting with "/" sort first.
+    EXPECT_EQ(run.err, failure_line(stated_page, "Ended before its stated size without having changed"));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(read_file(testing::the_output_in(program_folder.path())), version + "clip");
 }
 
 // A clip still being recorded: the join takes the length it saw when it opened
@@ -145,24 +209,69 @@ TEST_F(BadInputs, AFileStillGrowingIsJoinedAsLongAsItWasWhenOpened) {
     EXPECT_TRUE(output == a + whole.substr(0, seen) + z) << "the output is not a, a prefix of m, z";
 }
 
-// A disk that fails part-way through an input (EIO on read): that input is
-// taken back out and said, the others are joined. Driven from a preload; the
-// bytes before the failing point go through the kernel's copy first, then the
-// read loop meets the error.
-TEST_F(BadInputs, AnInputThatFailsToReadPartWayIsTakenBackOut) {
+// A file system that fails part-way through an input: that input is taken back
+// out and said in the file system's own words, the others are joined. Driven
+// from a preload; the bytes before the failing point go through the kernel's
+// copy (or sendfile, from tmpfs) first, then the failure is met.
+struct ReadFailure {
+    const char* name;
+    const char* error;  // for the preload
+    int errno_value;
+};
+std::ostream& operator<<(std::ostream& out, const ReadFailure& value) { return out << value.name; }
+
+const ReadFailure kReadFailures[] = {
+    {"FailingDisk", "EIO", EIO},
+    // A FUSE file system's answer, not the user's cancel: the join goes on.
+    {"CanceledByTheFileSystem", "ECANCELED", ECANCELED},
+    // Answered for ever: retried a while, then given up, never hung on.
+    {"InterruptedForEver", "EINTR", EINTR},
+};
+
+struct Placement {
+    const char* name;
+    const char* inputs_base;  // "" for the test's own temporary folder
+};
+std::ostream& operator<<(std::ostream& out, const Placement& value) { return out << value.name; }
+
+class ReadFails : public ::testing::TestWithParam<std::tuple<ReadFailure, Placement>> {};
+
+TEST_P(ReadFails, PartWayTheInputIsTakenBackOutAndSaidTheRestJoined) {
+    const auto& [failure, placement] = GetParam();
+    TempDir program_folder;
+    const std::string program = install_program(program_folder.path());
+    if (*placement.inputs_base != '\0') setenv("TMPDIR", placement.inputs_base, 1);
+    TempDir inputs;
+    unsetenv("TMPDIR");
+    if (*placement.inputs_base != '\0' && !on_different_file_systems(inputs.path(), program_folder.path()))
+        GTEST_SKIP() << placement.inputs_base << " is on the same file system as " << program_folder.path();
     write_file(inputs / "a.clip", testing::random_bytes(5000, 1));
     write_file(inputs / "z.clip", testing::random_bytes(7000, 2));
     write_pattern_file(inputs / "m.clip", 3 << 20, 3);
     RunOptions options{.working_directory = inputs.path()};
-    inject_faults(options, {"ZARVIK_FAULT_EIO_PATH=m.clip", "ZARVIK_FAULT_EIO_AFTER=" + std::to_string((1 << 20) + 5)});
+    inject_faults(options, {"ZARVIK_FAULT_READ_PATH=m.clip", std::string("ZARVIK_FAULT_READ_ERROR=") + failure.error,
+                            "ZARVIK_FAULT_READ_AFTER=" + std::to_string((1 << 20) + 5)});
 
-    const auto run = run_program(program, {"z.clip", "m.clip", "a.clip"}, options);
+    std::optional<testing::RunResult> run;
+    {
+        Watchdog watchdog(120s);
+        run = run_program(program, {"z.clip", "m.clip", "a.clip"}, options);
+        EXPECT_FALSE(watchdog.fired()) << "the run hung";
+    }
 
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, failure_line("m.clip", std::strerror(EIO)));
+    EXPECT_EQ(run->exit_status, 1);
+    EXPECT_EQ(run->err, failure_line("m.clip", std::strerror(failure.errno_value)));
     EXPECT_TRUE(holds_concatenation(testing::the_output_in(program_folder.path()), {inputs / "a.clip", inputs / "z.clip"}));
     EXPECT_EQ(leftovers_in(program_folder.path()), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Failures, ReadFails,
+                         ::testing::Combine(::testing::ValuesIn(kReadFailures),
+                                            ::testing::Values(Placement{"BesideTheOutput", ""},
+                                                              Placement{"OnTmpfs", "/dev/shm"})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
 
 // Another program shortens or deletes an input while it is being copied. The
 // join is driven in-process so that the change lands mid-copy every time.
@@ -171,12 +280,6 @@ struct Meddling {
     enum { TruncateBelowCopied, TruncateAboveCopied, TruncateToNothing, Delete } action;
     bool still_joined;
 };
-
-struct Placement {
-    const char* name;
-    const char* inputs_base;
-};
-std::ostream& operator<<(std::ostream& out, const Placement& value) { return out << value.name; }
 
 class ChangedWhileCopied : public ::testing::TestWithParam<Placement> {};
 

@@ -3,8 +3,12 @@
 //   ZARVIK_FAULT_NO_TMPFILE=1      every O_TMPFILE open fails with EOPNOTSUPP, as
 //                                  on NFS, FAT or many FUSE file systems, so that
 //                                  the output is written under a temporary name;
-//   ZARVIK_FAULT_EIO_PATH=PATH     reading the file opened as PATH fails with EIO
-//   ZARVIK_FAULT_EIO_AFTER=BYTES   from that offset on, as a failing disk would.
+//   ZARVIK_FAULT_READ_PATH=PATH    reading the file opened as PATH fails
+//   ZARVIK_FAULT_READ_AFTER=BYTES  from that offset on, as a failing disk would,
+//   ZARVIK_FAULT_READ_ERROR=NAME   with this error: EIO (the default), ECANCELED
+//                                  (as some FUSE file systems answer) or EINTR
+//                                  (answered for ever, as a file system stuck
+//                                  in a retry loop would).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
@@ -34,20 +38,28 @@ bool refused(int flags) {
 
 std::atomic<int> failing_fd{-1};
 
+int failing_error() {
+    const char* name = std::getenv("ZARVIK_FAULT_READ_ERROR");
+    if (name == nullptr) return EIO;
+    if (std::strcmp(name, "ECANCELED") == 0) return ECANCELED;
+    if (std::strcmp(name, "EINTR") == 0) return EINTR;
+    return EIO;
+}
+
 void note_opened(const char* path, int fd) {
-    const char* failing = std::getenv("ZARVIK_FAULT_EIO_PATH");
+    const char* failing = std::getenv("ZARVIK_FAULT_READ_PATH");
     if (fd >= 0 && failing != nullptr && std::strcmp(path, failing) == 0) failing_fd = fd;
 }
 
-// How many of `count` bytes at the fd's offset may be read: -1 with errno EIO
-// past the failing point.
+// How many of `count` bytes at the fd's offset may be read: -1 with the
+// chosen errno past the failing point.
 ssize_t readable(int fd, std::size_t count) {
     if (fd < 0 || fd != failing_fd) return static_cast<ssize_t>(count);
-    const char* after = std::getenv("ZARVIK_FAULT_EIO_AFTER");
+    const char* after = std::getenv("ZARVIK_FAULT_READ_AFTER");
     const off_t limit = after != nullptr ? static_cast<off_t>(std::atoll(after)) : 0;
     const off_t at = lseek(fd, 0, SEEK_CUR);
     if (at >= limit) {
-        errno = EIO;
+        errno = failing_error();
         return -1;
     }
     return static_cast<ssize_t>(std::min<off_t>(static_cast<off_t>(count), limit - at));
@@ -105,6 +117,15 @@ ssize_t copy_file_range(int in, off64_t* in_offset, int out, off64_t* out_offset
     static const auto real = next<ssize_t (*)(int, off64_t*, int, off64_t*, std::size_t, unsigned)>("copy_file_range");
     const ssize_t allowed = in_offset == nullptr ? readable(in, count) : static_cast<ssize_t>(count);
     return allowed < 0 ? -1 : real(in, in_offset, out, out_offset, static_cast<std::size_t>(allowed), flags);
+}
+
+ssize_t sendfile(int out, int in, off_t* in_offset, std::size_t count) {
+    static const auto real = next<ssize_t (*)(int, int, off_t*, std::size_t)>("sendfile");
+    const ssize_t allowed = in_offset == nullptr ? readable(in, count) : static_cast<ssize_t>(count);
+    return allowed < 0 ? -1 : real(out, in, in_offset, static_cast<std::size_t>(allowed));
+}
+ssize_t sendfile64(int out, int in, off64_t* in_offset, std::size_t count) {
+    return sendfile(out, in, in_offset, count);
 }
 
 int close(int fd) {

@@ -1,6 +1,8 @@
 // Whatever stands at the output's final name, and wherever the inputs are: the
 // output replaces a file or a link (never what a link points to), refuses a
 // folder, and leaves no temporary either way.
+#include <elf.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "faults/fault_support.h"
 #include "support/test_support.h"
@@ -133,6 +136,57 @@ TEST_P(AtTheFinalName, IsReplacedOrRefusedAndNothingIsLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Things, AtTheFinalName, ::testing::ValuesIn(kInTheWay),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The dynamic loader this test was started by; the program is built the same
+// way, so it is the program's too.
+std::string dynamic_loader() {
+    std::string found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* result) {
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+                if (info->dlpi_phdr[i].p_type == PT_INTERP)
+                    *static_cast<std::string*>(result) =
+                        reinterpret_cast<const char*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+            return 1;  // the first object is the program itself
+        },
+        &found);
+    return found;
+}
+
+// Started through the loader, as one starts a program kept on a file system
+// mounted noexec (a USB stick): the running executable is then the loader,
+// and its folder is not the program's.
+TEST(StartedThroughTheLoader, TheOutputGoesBesideTheProgram) {
+    const std::string loader = dynamic_loader();
+    if (loader.empty()) GTEST_SKIP() << "this test program has no dynamic loader";
+    const std::string loader_folder = std::filesystem::canonical(loader).parent_path().string() + "/";
+    const auto outputs_by_the_loader = outputs_in(loader_folder);
+    TempDir program_folder, inputs;
+    const std::string program = install_program(program_folder.path());
+    write_file(inputs / "a", "joined");
+    const std::string folder_name = program_folder.path().substr(0, program_folder.path().size() - 1);
+    const std::string relative = "../" + folder_name.substr(folder_name.rfind('/') + 1) + "/zarvik";
+
+    const std::pair<std::string, std::string> starts[] = {
+        {program, inputs.path()},             // by its full path
+        {"./zarvik", program_folder.path()},  // from its own folder
+        {relative, inputs.path()},            // from a folder beside it
+    };
+    for (const auto& [path, working_directory] : starts) {
+        SCOPED_TRACE(loader + " " + path + " in " + working_directory);
+        for (const std::string& output : outputs_in(program_folder.path())) unlink(output.c_str());
+        const auto run = run_program(loader, {path, inputs / "a"}, RunOptions{.working_directory = working_directory});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(read_file(testing::the_output_in(program_folder.path())), "joined");
+        for (const std::string& stray : outputs_in(loader_folder)) {
+            if (std::find(outputs_by_the_loader.begin(), outputs_by_the_loader.end(), stray) !=
+                outputs_by_the_loader.end())
+                continue;
+            ADD_FAILURE() << "output written beside the loader: " << stray;
+            unlink(stray.c_str());
+        }
+    }
+}
 
 // Inputs on another file system than the output: the kernel will not copy
 // between them, and the program's own read/write loop does it.

@@ -179,6 +179,10 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
             rlimit limit{*options.file_size_limit, *options.file_size_limit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
+        if (options.address_space_limit) {
+            rlimit limit{*options.address_space_limit, *options.address_space_limit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
         if (options.as_user) {
             const passwd* user = getpwuid(*options.as_user);
             const gid_t group = user ? user->pw_gid : 65534;

@@ -56,6 +56,7 @@ struct RunOptions {
     std::string working_directory{};               // "" keeps the test's own
     std::optional<uid_t> as_user{};                // needs root; also sets group and drops supplementary groups
     std::optional<rlim_t> file_size_limit{};       // RLIMIT_FSIZE in the child
+    std::optional<rlim_t> address_space_limit{};   // RLIMIT_AS in the child, in bytes
     std::optional<int> kill_after_microseconds{};  // SIGKILL after this long
     std::vector<std::string> environment{};        // "NAME=value" added to the test's own
     std::vector<std::string> unset_environment{};  // names taken out of the test's own

@@ -1,0 +1,124 @@
+// The output put in place, killed at each of its system calls in turn (strace
+// delivers SIGKILL as the call is entered, before it runs), on real file
+// systems of several kinds: the final name must hold the earlier output or the
+// whole new one, never nothing, and the next run must clear away whatever
+// temporary the killed one left.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <regex>
+
+#include "faults/fault_support.h"
+#include "faults/scratch_file_system.h"
+#include "support/test_support.h"
+
+namespace zarvik::faults {
+namespace {
+
+using testing::install_program;
+using testing::read_file;
+using testing::run_program;
+using testing::TempDir;
+using testing::write_file;
+
+struct SystemCall {
+    std::string name;
+    int nth;  // of the calls of that name, counting from 1
+};
+
+// The calls of a run as strace wrote them to `trace`, from the first `from`.
+std::vector<SystemCall> calls_from(const std::string& trace, const std::string& from) {
+    static const std::regex call(R"(^(?:\d+ +)?([a-z0-9_]+)\()");
+    std::vector<SystemCall> calls;
+    std::map<std::string, int> seen;
+    bool started = false;
+    for (const std::string& line : testing::lines_of(trace)) {
+        std::smatch match;
+        if (!std::regex_search(line, match, call)) continue;
+        const std::string name = match[1];
+        const int nth = ++seen[name];
+        started |= name == from;
+        if (started) calls.push_back({name, nth});
+    }
+    return calls;
+}
+
+class PublishingKilled : public ::testing::TestWithParam<FileSystemCase> {};
+
+TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
+    const std::string strace = find_tool("strace");
+    if (strace.empty()) ZARVIK_SKIP_OR_FAIL_ON_CI("strace is not installed");
+    ScratchFileSystem file_system(GetParam().kind);
+    if (!file_system.why_not().empty()) ZARVIK_SKIP_OR_FAIL_ON_CI(file_system.why_not());
+    const std::string folder = file_system.folder();
+    const std::string program = install_program(folder);
+    TempDir elsewhere;
+    std::vector<std::string> inputs;
+    for (const std::uint64_t size : {(1u << 20) + 3, 7u, (300u << 10) + 1}) {
+        inputs.push_back(elsewhere / ("clip" + std::to_string(inputs.size())));
+        write_pattern_file(inputs.back(), size, inputs.size());
+    }
+    const std::string earlier = elsewhere / "earlier";
+    write_pattern_file(earlier, 5000, 99);
+
+    // One whole run, traced, to learn the calls that put its output in place:
+    // everything from the flush of its data on.
+    const std::string trace = elsewhere / "trace";
+    std::vector<std::string> arguments = {"-f", "-qq", "-o", trace, program};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    auto run = run_program(strace, arguments);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    if (run.err.find("ptrace") != std::string::npos) ZARVIK_SKIP_OR_FAIL_ON_CI("strace cannot trace here: " + run.err);
+    const std::vector<SystemCall> calls = calls_from(read_file(trace), "fdatasync");
+    ASSERT_GT(calls.size(), 3u) << "no fdatasync in the run's trace:\n" << read_file(trace);
+
+    std::string tried;
+    int killed = 0;
+    for (const SystemCall& call : calls) {
+        SCOPED_TRACE("killed entering " + call.name + " #" + std::to_string(call.nth));
+        for (const std::string& output : outputs_in(folder)) unlink(output.c_str());
+        const std::string final_name = folder + output_name_now();
+        testing::write_file(final_name, read_file(earlier));
+
+        std::vector<std::string> kill = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name,
+                                         "-e", "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.nth),
+                                         program};
+        kill.insert(kill.end(), inputs.begin(), inputs.end());
+        run = run_program(strace, kill);
+        killed += run.signal == SIGKILL;
+        tried += call.name + " ";
+        if (call.name != "exit_group") {
+            EXPECT_EQ(run.signal, SIGKILL) << run.err;
+        }
+
+        // The final name holds one or the other; a turn of the minute may have
+        // sent the new output to the next name.
+        const bool still_earlier = holds_concatenation(final_name, {earlier});
+        EXPECT_TRUE(still_earlier || holds_concatenation(final_name, inputs)) << final_name;
+        for (const std::string& output : outputs_in(folder))
+            EXPECT_TRUE(output == final_name || holds_concatenation(output, inputs)) << output;
+        EXPECT_LE(leftovers_in(folder).size(), 1u) << "more than the killed run's own temporary";
+
+        // The next run, to its end, clears away what the killed one left.
+        run = run_program(program, inputs);
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(leftovers_in(folder), std::vector<std::string>{});
+        for (const std::string& output : outputs_in(folder)) {
+            EXPECT_TRUE(holds_concatenation(output, inputs) || (output == final_name && still_earlier)) << output;
+        }
+    }
+    std::cout << GetParam().name << ": killed at " << killed << " of " << calls.size() << " calls: " << tried << "\n";
+    RecordProperty("calls", tried);
+    EXPECT_GE(killed, static_cast<int>(calls.size()) - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, PublishingKilled, ::testing::ValuesIn(kEveryFileSystem),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zarvik::faults
