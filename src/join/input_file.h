@@ -1,7 +1,9 @@
-// One input of a join, open for reading: only a regular file is opened, and
-// its length is taken at that moment.
+// One input of a join, open for reading: only a regular file is opened (what
+// a path names is looked at first, without opening it), and its length is
+// taken at that moment.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "join/join_engine.h"
@@ -21,9 +23,17 @@ public:
     bool is_open() const { return open_; }
     NativeFile file() const { return file_; }
 
+    // Whether its size or its times differ from when it was opened: tells a
+    // file that shrank from one that never held what it stated.
+    bool changed_since_opened() const;
+
 private:
     NativeFile file_ = kNoFile;
     bool open_ = false;
+    // As it was when opened.
+    std::uint64_t opened_size_ = 0;
+    std::int64_t opened_modified_ = 0;  // nanoseconds
+    std::int64_t opened_changed_ = 0;   // nanoseconds (status change)
 };
 
 }  // namespace zarvik

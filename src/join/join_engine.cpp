@@ -12,10 +12,10 @@
 namespace zarvik {
 namespace {
 
-InputStatus status_of(const CopyResult& copy) {
+InputStatus status_of(const CopyResult& copy, const InputFile& file) {
     if (copy.failed_on_write) return InputStatus::CannotWrite;
     if (copy.error != 0) return InputStatus::CannotRead;
-    return InputStatus::ShrankWhileCopying;
+    return file.changed_since_opened() ? InputStatus::ShrankWhileCopying : InputStatus::EndedEarlyUnchanged;
 }
 
 }  // namespace
@@ -28,6 +28,8 @@ std::string InputReport::reason() const {
             return error != 0 ? system_error_text(error) : "Not a regular file";
         case InputStatus::ShrankWhileCopying:
             return "File shrank while it was being joined";
+        case InputStatus::EndedEarlyUnchanged:
+            return "Ended before its stated size without having changed";
         case InputStatus::NotAttempted:
             return "Not joined";
         default:
@@ -63,32 +65,39 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
         return report;
     }
 
-    for (std::size_t i = 0; i < count && !report.abandoned; ++i) {
+    std::size_t i = 0;
+    std::uint64_t input_size = 0;
+    // One callback for the whole join, not one a file (20,000 small files:
+    // 20,000 allocations). It also lets the output write its data back to
+    // the disk behind the copy.
+    const CopyProgress on_step = [&](std::uint64_t copied) {
+        output.written(copied);
+        return !progress || progress(JoinProgress{i, count, copied, input_size});
+    };
+    for (; i < count; ++i) {
         InputReport& input = report.inputs[i];
         InputFile file(input.path, input);
         if (!file.is_open()) continue;
-
-        auto on_step = [&](std::uint64_t copied) {
-            return !progress || progress(JoinProgress{i, count, copied, input.size});
-        };
-        if (!on_step(0)) {
+        input_size = input.size;
+        if (progress && !progress(JoinProgress{i, count, 0, input_size})) {
             report.abandoned = true;
             break;
         }
-        // Without a hook, no callback at all: wrapping on_step would cost an
-        // allocation and a call a step, for nothing.
-        const CopyResult copy =
-            copy_exactly(file.file(), output.file(), input.size, progress ? CopyProgress(on_step) : CopyProgress());
-        if (copy.complete(input.size)) {
-            output.keep(input.size);
+        // A file that states no size may still have content (procfs): it is
+        // read to its end. A truly empty one then gives nothing, as before.
+        const std::uint64_t wanted = input.size == 0 ? kToTheEnd : input.size;
+        const CopyResult copy = copy_exactly(file.file(), output.file(), wanted, on_step);
+        if (copy.complete(wanted)) {
+            input.size = copy.copied;
+            output.keep(copy.copied);
             input.status = InputStatus::Joined;
             continue;
         }
-        if (copy.error == ECANCELED) {
+        if (copy.cancelled) {
             report.abandoned = true;
             break;
         }
-        input.status = status_of(copy);
+        input.status = status_of(copy, file);
         input.error = copy.error;
         if (const int error = output.cut_back(); error != 0) {
             // The output can no longer be trusted to hold whole inputs only.
@@ -101,8 +110,10 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
                                                       [](const InputReport& input) {
                                                           return input.status == InputStatus::Joined;
                                                       });
-    if (report.nothing_joined) return report;
-    report.output_error = output.publish(report.output_path);
+    if (!report.nothing_joined) report.output_error = output.publish(report.output_path);
+    // Only now that every input has been opened and none is being read: what
+    // dead runs left behind may go, but never a file named as an input.
+    output.clear_abandoned_temporaries(report.inputs);
     return report;
 }
 

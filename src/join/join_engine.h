@@ -14,13 +14,15 @@
 namespace zarvik {
 
 enum class InputStatus {
-    Joined,             // every byte is in the output (a 0-byte file too)
-    CannotOpen,         // open() or fstat() failed; error says why
-    NotRegularFile,     // a folder, FIFO, device or socket: never read
-    CannotRead,         // a read failed part-way; its bytes were taken back out
-    ShrankWhileCopying, // fewer bytes than it had when opened; taken back out
-    CannotWrite,        // the output refused its bytes (disk full, size limit)
-    NotAttempted,       // the output could not be made, or the join was abandoned
+    Joined,               // every byte is in the output (a 0-byte file too)
+    CannotOpen,           // open() or fstat() failed; error says why
+    NotRegularFile,       // a folder, FIFO, device or socket: never opened
+    CannotRead,           // a read failed part-way; its bytes were taken back out
+    ShrankWhileCopying,   // fewer bytes than it had when opened; taken back out
+    EndedEarlyUnchanged,  // fewer bytes than it stated, though it never changed
+                          // (a sysfs file states a page); taken back out
+    CannotWrite,          // the output refused its bytes (disk full, size limit)
+    NotAttempted,         // the output could not be made, or the join was abandoned
 };
 
 struct InputReport {

@@ -18,10 +18,17 @@ constexpr std::uint64_t kKernelStep = std::uint64_t{64} << 20;
 // 128 KiB, page aligned: the size at which a read/write loop keeps up with the
 // kernel's own copy while staying inside the caches.
 constexpr std::size_t kBufferSize = 128 * 1024;
+// A signal interrupts a call that has moved no byte yet, and the call is then
+// tried again. A file system that answers EINTR to every call would keep the
+// copy spinning for ever (tens of thousands of calls a second): after this
+// many interruptions in a row without a byte moved, the copy gives up.
+constexpr int kInterruptionsWithoutProgress = 100;
 
 struct UnmapBuffer {
     void operator()(void* p) const { munmap(p, kBufferSize); }
 };
+
+enum class Way { CopyFileRange, Sendfile, Buffer };
 
 class Copier {
 public:
@@ -29,49 +36,69 @@ public:
         : in_(in), out_(out), length_(length), progress_(progress) {}
 
     CopyResult run() {
-        while (result_.copied < length_ && result_.error == 0 && !result_.input_ended_early) {
+        // A file that states no size is read by read() to its end: the
+        // kernel's copies go by the size it states.
+        if (length_ == kToTheEnd) way_ = Way::Buffer;
+        while (result_.copied < length_ && result_.error == 0 && !result_.input_ended_early && !result_.cancelled) {
             switch (way_) {
                 case Way::CopyFileRange: kernel_step(); break;
                 case Way::Sendfile: sendfile_step(); break;
                 case Way::Buffer: buffer_step(); break;
             }
-            if (progress_ && result_.error == 0 && !progress_(result_.copied)) result_.error = ECANCELED;
+            if (progress_ && result_.error == 0 && !progress_(result_.copied)) result_.cancelled = true;
         }
         return result_;
     }
 
 private:
+    // Counts an EINTR; false once there have been too many in a row.
+    bool may_retry_interrupted() { return ++interruptions_ < kInterruptionsWithoutProgress; }
+    void moved(std::uint64_t bytes) {
+        result_.copied += bytes;
+        interruptions_ = 0;
+    }
+
     void kernel_step() {
         const auto want = static_cast<std::size_t>(std::min(length_ - result_.copied, kKernelStep));
         const ssize_t n = copy_file_range(in_, nullptr, out_, nullptr, want, 0);
         if (n > 0) {
-            result_.copied += static_cast<std::uint64_t>(n);
+            moved(static_cast<std::uint64_t>(n));
+        } else if (n < 0 && errno == EINTR && may_retry_interrupted()) {
+            return;
         } else if (n < 0 && errno == EXDEV) {
             // The two files are on different file systems (a clip on a USB
             // stick or in tmpfs): sendfile still copies inside the kernel,
             // where the read/write loop measured about 1.2 times slower (1 GiB
             // from tmpfs to ext4: 210 against 255 ms).
-            way_ = Way::Sendfile;
-        } else if (n == 0 || errno != EINTR) {
+            switch_to(Way::Sendfile);
+        } else {
             // Declined (EINVAL, ENOSYS, EOPNOTSUPP... for file systems or
-            // kernels that cannot), a real error, or 0 bytes, which some file
-            // systems answer instead of an error. Whatever it was, the
-            // read/write path takes over: it copies what the kernel would not,
-            // and a real failure happens again there, where it can tell the
-            // reading side from the writing side, which copy_file_range cannot.
-            way_ = Way::Buffer;
+            // kernels that cannot), a real error, 0 bytes, which some file
+            // systems answer instead of an error, or endless interruptions.
+            // Whatever it was, the read/write path takes over: it copies what
+            // the kernel would not, and a real failure happens again there,
+            // where it can tell the reading side from the writing side, which
+            // copy_file_range cannot.
+            switch_to(Way::Buffer);
         }
+    }
+
+    void switch_to(Way way) {
+        way_ = way;
+        interruptions_ = 0;
     }
 
     void sendfile_step() {
         const auto want = static_cast<std::size_t>(std::min(length_ - result_.copied, kKernelStep));
         const ssize_t n = sendfile(out_, in_, nullptr, want);
         if (n > 0) {
-            result_.copied += static_cast<std::uint64_t>(n);
-        } else if (n == 0 || errno != EINTR) {
+            moved(static_cast<std::uint64_t>(n));
+        } else if (n < 0 && errno == EINTR && may_retry_interrupted()) {
+            return;
+        } else {
             // As for copy_file_range: the read/write path takes over, and
             // tells a failed read from a failed write.
-            way_ = Way::Buffer;
+            switch_to(Way::Buffer);
         }
     }
 
@@ -88,7 +115,7 @@ private:
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length_ - result_.copied, kBufferSize));
         ssize_t got;
         do got = read(in_, bytes, want);
-        while (got < 0 && errno == EINTR);
+        while (got < 0 && errno == EINTR && may_retry_interrupted());
         if (got < 0) {
             result_.error = errno;
             return;
@@ -100,13 +127,13 @@ private:
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = write(out_, bytes + done, static_cast<std::size_t>(got - done));
             if (put < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR && may_retry_interrupted()) continue;
                 result_.error = errno;
                 result_.failed_on_write = true;
                 return;
             }
             done += put;
-            result_.copied += static_cast<std::uint64_t>(put);
+            moved(static_cast<std::uint64_t>(put));
         }
     }
 
@@ -115,8 +142,8 @@ private:
     std::uint64_t length_;
     const CopyProgress& progress_;
     CopyResult result_;
-    enum class Way { CopyFileRange, Sendfile, Buffer };
     Way way_ = Way::CopyFileRange;
+    int interruptions_ = 0;  // in a row, since a byte last moved
     std::unique_ptr<void, UnmapBuffer> buffer_;
 };
 

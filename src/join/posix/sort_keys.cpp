@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 
 namespace zarvik {
@@ -40,6 +41,7 @@ SortKeyMaker::SortKeyMaker(const std::string& locale) {
         status = U_ZERO_ERROR;
         collator = ucol_open("", &status);
     }
+    if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
     if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU collator: ") + u_errorName(status));
     // Secondary strength: accents count, case does not.
     ucol_setStrength(collator, UCOL_SECONDARY);
