@@ -1,9 +1,13 @@
 // Start-up: the command line goes to Form1; with none, the drop window opens.
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "front/command_line.h"
 #include "front/executable_path.h"
@@ -11,7 +15,9 @@
 #include "front/program_options.h"
 #include "front/window_module.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     // A file-size limit should make a write fail (and be reported), not kill
     // the program with the output half done.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -40,4 +46,29 @@ int main(int argc, char** argv) {
     const auto load = form.Form_Load(command_line, executable);
     if (!load.show_window) return load.exit_status;
     return zarvik::run_window(form, form.OutputFolder, argc, argv);
+}
+
+void say(const char* text) {
+    for (std::size_t done = 0, size = std::strlen(text); done < size;) {
+        const ssize_t put = write(STDERR_FILENO, text + done, size - done);
+        if (put <= 0 && errno != EINTR) return;
+        if (put > 0) done += static_cast<std::size_t>(put);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Caught here, the failure unwinds the join on its way: its unnamed or
+    // temporary output goes, and an earlier output stays where it was.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        say("zarvik: out of memory\n");  // written without asking for memory
+    } catch (const std::exception& failure) {
+        say("zarvik: ");
+        say(failure.what());
+        say("\n");
+    }
+    return 1;
 }
