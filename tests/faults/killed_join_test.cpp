@@ -1,6 +1,7 @@
 // A join killed outright (SIGKILL: no handler runs, nothing is cleaned up) at
-// many points of its run: the final name must hold nothing, the previous
-// output or the whole new one, and no temporary may be left in the folder.
+// many points of its run: the final name must hold the previous output or the
+// whole new one, never nothing, and a temporary a killed run leaves must go
+// with the next run.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "faults/fault_support.h"
 #include "support/test_support.h"
@@ -41,7 +43,7 @@ std::ostream& operator<<(std::ostream& out, const Placement& placement) { return
 // the next run must clear it away.
 class KilledJoin : public ::testing::TestWithParam<Placement> {};
 
-TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
+TEST_P(KilledJoin, LeavesThePreviousOrTheWholeNewOutput) {
     TempDir program_folder;
     const std::string program = install_program(program_folder.path());
     std::optional<TempDir> other_inputs;
@@ -74,6 +76,8 @@ TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
     std::int64_t micros = 0;
     testing::RunResult run;
     for (int i = 0; i < 2; ++i) {
+        // The two may fall in different minutes.
+        for (const std::string& output : outputs_in(program_folder.path())) unlink(output.c_str());
         const auto start = std::chrono::steady_clock::now();
         run = run_program(program, inputs);
         const auto duration = std::chrono::steady_clock::now() - start;
@@ -95,6 +99,7 @@ TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
         return found;
     };
     int temporaries_seen = 0;
+    std::size_t temporaries_before = 0;
 
     // Half the points from just after the start to a little past the unkilled
     // run's end, half over its last sixth, where the output is put in place.
@@ -122,14 +127,15 @@ TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
         SCOPED_TRACE("killed after " + std::to_string(delay) + " us of " + std::to_string(micros));
 
+        // A killed run may leave its temporary behind: named before it was
+        // complete (no O_TMPFILE), or for a moment before it took the final
+        // name. A run that finishes clears them all away.
         std::vector<std::string> left = leftovers_in(program_folder.path());
-        if (GetParam().named_temporary) {
-            // At most the killed run's own: any older one went at its start.
-            const std::vector<std::string> temporary = temporaries();
-            EXPECT_LE(temporary.size(), run.signal == SIGKILL ? 1u : 0u);
-            temporaries_seen += !temporary.empty();
-            for (const std::string& name : temporary) std::erase(left, name);
-        }
+        const std::vector<std::string> temporary = temporaries();
+        EXPECT_LE(temporary.size(), run.signal == SIGKILL ? temporaries_before + 1 : 0u);
+        temporaries_seen += temporary.size() > temporaries_before;
+        temporaries_before = temporary.size();
+        for (const std::string& name : temporary) std::erase(left, name);
         EXPECT_EQ(left, expected_leftovers);
         if (run.signal != SIGKILL) {
             EXPECT_TRUE(run.exited);
@@ -144,10 +150,22 @@ TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
             EXPECT_TRUE(holds_concatenation(output, inputs)) << output;
             if (output == final_name) outcome = "new";
         }
+        // The name never stands empty: the earlier output is replaced in one step.
+        EXPECT_NE(outcome, "nothing");
         if (run.signal != SIGKILL) {
             EXPECT_EQ(outcome, "new");
         }
         ++seen[(run.signal == SIGKILL ? "killed, " : "not killed, ") + outcome];
+        // Temporaries as big as the output pile up over the killed runs; a
+        // run to its end clears them away now and then, as a user's next
+        // run would.
+        if (temporaries_before >= 3) {
+            const auto kill_after = std::exchange(options.kill_after_microseconds, std::nullopt);
+            EXPECT_EQ(run_program(program, inputs, options).exit_status, 0);
+            EXPECT_EQ(temporaries(), std::vector<std::string>{});
+            temporaries_before = 0;
+            options.kill_after_microseconds = kill_after;
+        }
         killed += run.signal == SIGKILL;
         if (run.signal != SIGKILL) fastest = std::min<std::int64_t>(fastest, took);
         // The timed run was slow (a busy machine) and the rest outran every
@@ -163,6 +181,7 @@ TEST_P(KilledJoin, LeavesNothingThePreviousOrTheWholeNewOutput) {
     if (GetParam().named_temporary) {
         EXPECT_GT(temporaries_seen, 0) << "no run wrote under a temporary name: the preload did not take";
     }
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
 
     std::string summary;
     for (const auto& [what, count] : seen) summary += what + ": " + std::to_string(count) + "; ";

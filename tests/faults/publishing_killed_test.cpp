@@ -57,6 +57,7 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
     if (!file_system.why_not().empty()) ZARVIK_SKIP_OR_FAIL_ON_CI(file_system.why_not());
     const std::string folder = file_system.folder();
     const std::string program = install_program(folder);
+    const std::vector<std::string> there_before = leftovers_in(folder);  // lost+found on ext4
     TempDir elsewhere;
     std::vector<std::string> inputs;
     for (const std::uint64_t size : {(1u << 20) + 3, 7u, (300u << 10) + 1}) {
@@ -85,9 +86,9 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
         const std::string final_name = folder + output_name_now();
         testing::write_file(final_name, read_file(earlier));
 
-        std::vector<std::string> kill = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name,
-                                         "-e", "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.nth),
-                                         program};
+        const std::string inject = "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.nth);
+        std::vector<std::string> kill = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e", inject};
+        kill.push_back(program);
         kill.insert(kill.end(), inputs.begin(), inputs.end());
         run = run_program(strace, kill);
         killed += run.signal == SIGKILL;
@@ -102,12 +103,12 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
         EXPECT_TRUE(still_earlier || holds_concatenation(final_name, inputs)) << final_name;
         for (const std::string& output : outputs_in(folder))
             EXPECT_TRUE(output == final_name || holds_concatenation(output, inputs)) << output;
-        EXPECT_LE(leftovers_in(folder).size(), 1u) << "more than the killed run's own temporary";
+        EXPECT_LE(leftovers_in(folder).size(), there_before.size() + 1) << "more than the killed run's own temporary";
 
         // The next run, to its end, clears away what the killed one left.
         run = run_program(program, inputs);
         EXPECT_EQ(run.exit_status, 0) << run.err;
-        EXPECT_EQ(leftovers_in(folder), std::vector<std::string>{});
+        EXPECT_EQ(leftovers_in(folder), there_before);
         for (const std::string& output : outputs_in(folder)) {
             EXPECT_TRUE(holds_concatenation(output, inputs) || (output == final_name && still_earlier)) << output;
         }

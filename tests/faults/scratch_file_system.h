@@ -59,11 +59,11 @@ private:
 
 // Skips the test with `why`, except on CI (CI=true), where whatever the
 // machine lacks must be installed by scripts/packages.sh: there it fails.
-#define ZARVIK_SKIP_OR_FAIL_ON_CI(why)                                                  \
-    do {                                                                                \
-        const std::string zarvik_why = (why);                                           \
-        if (::zarvik::faults::on_ci()) FAIL() << "cannot run on CI: " << zarvik_why;    \
-        GTEST_SKIP() << zarvik_why;                                                     \
+#define ZARVIK_SKIP_OR_FAIL_ON_CI(why)                                               \
+    do {                                                                             \
+        const std::string zarvik_why = (why);                                        \
+        if (::zarvik::faults::on_ci()) FAIL() << "cannot run on CI: " << zarvik_why; \
+        GTEST_SKIP() << zarvik_why;                                                  \
     } while (0)
 
 bool on_ci();
