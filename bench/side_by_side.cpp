@@ -1,8 +1,11 @@
 // Runs `cat` and `zarvik` side by side on the same inputs of random bytes and
 // prints, per set: min and median wall time of each, the median of the
 // per-round ratios zarvik/cat, the peak RSS of each (from wait4), and whether
-// the two outputs are byte for byte the same. Goals are printed beside the
-// figures; they are never enforced, since this machine is shared and noisy.
+// the two outputs are byte for byte the same. zarvik's output is on the disk
+// when it ends; cat's is not, so each cat run is followed by `sync -d` of its
+// output, timed on its own: cat + sync makes the same promise, and is the
+// reference the goals are set against. Goals are printed beside the figures;
+// they are never enforced, since this machine is shared and noisy.
 //
 //   zarvik_side_by_side --zarvik PATH [--sets ABCDS] [--rounds N] [--tmp DIR] [--smoke] [--other-fs DIR]
 //                       [--settle SECONDS]
@@ -401,6 +404,7 @@ struct SetResult {
     SetSpec set;
     int rounds = 0;
     std::vector<double> cat_seconds, zarvik_seconds, ratios;
+    std::vector<double> durable_cat_seconds, durable_ratios;  // cat + sync -d of its output
     std::vector<double> cpu_ratios;  // of user + system time: less swayed by other users of the machine
     double cat_rss = 0, zarvik_rss = 0;  // the peak over all runs, MiB
     bool same = true;
@@ -432,6 +436,7 @@ public:
         inputs.own_root = own_root;
         cat_arguments_ = {find_program("cat")};
         cat_arguments_.insert(cat_arguments_.end(), inputs.names.begin(), inputs.names.end());
+        sync_arguments_ = {find_program("sync"), "-d", work_.cat_output()};
         // zarvik gets them shuffled: putting them in order is part of its job.
         zarvik_arguments_ = {work_.zarvik()};
         std::vector<std::string> shuffled = inputs.names;
@@ -449,11 +454,17 @@ public:
             std::fprintf(stderr, "set %c: round %d/%d\r", set.name, round + 1, result.rounds);
             const bool zarvik_first = round % 2 == 1;
             Run cat_run, zarvik_run;
+            double sync_time = 0;
             for (int turn = 0; turn < 2; ++turn) {
                 const bool zarvik_turn = (turn == 0) == zarvik_first;
                 (zarvik_turn ? zarvik_run : cat_run) = run_one(zarvik_turn, inputs, result);
+                // Right after cat, before anything else writes: what it takes
+                // to have cat's output on the disk.
+                if (!zarvik_turn) sync_time = run_program(sync_arguments_, inputs.folder, "").seconds;
             }
             const double cat_time = cat_run.seconds, zarvik_time = zarvik_run.seconds;
+            result.durable_cat_seconds.push_back(cat_time + sync_time);
+            result.durable_ratios.push_back(zarvik_time / (cat_time + sync_time));
             if (cat_run.cpu_seconds > 0) result.cpu_ratios.push_back(zarvik_run.cpu_seconds / cat_run.cpu_seconds);
             result.cat_seconds.push_back(cat_time);
             result.zarvik_seconds.push_back(zarvik_time);
@@ -523,6 +534,7 @@ private:
     const Options& options_;
     const Workspace& work_;
     std::vector<std::string> cat_arguments_;
+    std::vector<std::string> sync_arguments_;
     std::vector<std::string> zarvik_arguments_;
 };
 
@@ -574,9 +586,9 @@ void print_table(const std::vector<SetResult>& results, const Options& options, 
                 file_system_of(work.root()).c_str(), options.tmp.c_str());
     std::printf("%s; times are wall clock from spawn to exit, RSS is ru_maxrss\n\n",
                 first_line_of_command("cat --version 2>/dev/null").c_str());
-    std::printf("%-3s %-16s %6s %10s %10s %10s %10s %7s %-12s %7s %7s %8s %8s %-12s %s\n", "set", "inputs", "rounds",
-                "cat min", "cat med", "zarv min", "zarv med", "z/c", "goal", "z/c min", "z/c cpu", "cat RSS",
-                "zarv RSS", "RSS goal", "same");
+    std::printf("%-3s %-16s %6s %10s %10s %10s %10s %10s %7s %-12s %7s %7s %7s %8s %8s %-12s %s\n", "set", "inputs",
+                "rounds", "cat min", "cat med", "c+s med", "zarv min", "zarv med", "z/(c+s)", "goal", "z/c", "z/c min",
+                "z/c cpu", "cat RSS", "zarv RSS", "RSS goal", "same");
     bool all_same = true;
     for (const SetResult& r : results) {
         char inputs[32];
@@ -586,7 +598,7 @@ void print_table(const std::vector<SetResult>& results, const Options& options, 
             continue;
         }
         if (r.ratios.empty()) continue;
-        const double ratio = median(r.ratios);
+        const double ratio = median(r.durable_ratios);
         char goal[32] = "(reported)";
         if (options.smoke)
             std::snprintf(goal, sizeof goal, "(smoke)");
@@ -597,19 +609,24 @@ void print_table(const std::vector<SetResult>& results, const Options& options, 
                       options.smoke ? "(smoke)" : r.zarvik_rss <= kRssGoalMiB ? "met" : "MISSED");
         const double cat_min = *std::min_element(r.cat_seconds.begin(), r.cat_seconds.end());
         const double zarvik_min = *std::min_element(r.zarvik_seconds.begin(), r.zarvik_seconds.end());
-        std::printf("%-3c %-16s %6d %10s %10s %10s %10s %7.3f %-12s %7.3f %7.3f %4.1f MiB %4.1f MiB %-12s %s\n",
-                    r.set.name, inputs, r.rounds, milliseconds(cat_min).c_str(), milliseconds(median(r.cat_seconds)).c_str(),
-                    milliseconds(zarvik_min).c_str(), milliseconds(median(r.zarvik_seconds)).c_str(), ratio, goal,
-                    zarvik_min / cat_min, r.cpu_ratios.empty() ? 0.0 : median(r.cpu_ratios), r.cat_rss, r.zarvik_rss,
-                    rss_goal, r.same ? "yes" : "NO");
+        std::printf(
+            "%-3c %-16s %6d %10s %10s %10s %10s %10s %7.3f %-12s %7.3f %7.3f %7.3f %4.1f MiB %4.1f MiB %-12s %s\n",
+            r.set.name, inputs, r.rounds, milliseconds(cat_min).c_str(), milliseconds(median(r.cat_seconds)).c_str(),
+            milliseconds(median(r.durable_cat_seconds)).c_str(), milliseconds(zarvik_min).c_str(),
+            milliseconds(median(r.zarvik_seconds)).c_str(), ratio, goal, median(r.ratios), zarvik_min / cat_min,
+            r.cpu_ratios.empty() ? 0.0 : median(r.cpu_ratios), r.cat_rss, r.zarvik_rss, rss_goal,
+            r.same ? "yes" : "NO");
         all_same = all_same && r.same;
     }
     for (const SetResult& r : results)
         if (r.set.name == 'S' && r.ran && !r.ratios.empty())
             std::printf("\nStart-up: zarvik takes %.2f ms longer than cat to join three tiny files (medians).\n",
                         (median(r.zarvik_seconds) - median(r.cat_seconds)) * 1000);
-    std::printf("\nz/c: median of the per-round ratios zarvik/cat of wall time; z/c min: ratio of the minimums;\n"
-                "z/c cpu: median of the per-round ratios of user + system time. RSS: the peak over all runs, MiB.\n"
+    std::printf("\nc+s: cat followed by sync -d of its output, which then is on the disk as zarvik's is when it ends.\n"
+                "z/(c+s): median of the per-round ratios zarvik/(cat + sync), the same promise; the goal is set on it.\n"
+                "z/c: median of the per-round ratios zarvik/cat of wall time, the cost of durability against plain\n"
+                "cat; z/c min: ratio of the minimums; z/c cpu: median of the per-round ratios of user + system time.\n"
+                "RSS: the peak over all runs, MiB.\n"
                 "Sets: A large files, B one file past 4 GiB offsets, C many medium, D very many small, S start-up\n"
                 "(three tiny files), X large files read from another file system (%s; only when asked for).\n"
                 "Goals are printed, never enforced. ZARVIK_BENCH_TRACE=1 shows every run.\n",
