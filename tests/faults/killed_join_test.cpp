@@ -141,15 +141,17 @@ TEST_P(KilledJoin, LeavesThePreviousOrTheWholeNewOutput) {
             EXPECT_TRUE(run.exited);
             EXPECT_EQ(run.exit_status, 0) << run.err;
         }
-        std::string outcome = "nothing";
+        // The new output may have gone to the next minute's name.
+        bool previous_kept = false, new_made = false;
         for (const std::string& output : outputs_in(program_folder.path())) {
             if (output == final_name && holds_concatenation(output, {previous})) {
-                outcome = "previous";
+                previous_kept = true;
                 continue;
             }
             EXPECT_TRUE(holds_concatenation(output, inputs)) << output;
-            if (output == final_name) outcome = "new";
+            new_made = true;
         }
+        const std::string outcome = new_made ? "new" : previous_kept ? "previous" : "nothing";
         // The name never stands empty: the earlier output is replaced in one step.
         EXPECT_NE(outcome, "nothing");
         if (run.signal != SIGKILL) {

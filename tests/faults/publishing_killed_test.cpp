@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <map>
-#include <regex>
 
 #include "faults/fault_support.h"
 #include "faults/scratch_file_system.h"
@@ -33,14 +33,17 @@ struct SystemCall {
 
 // The calls of a run as strace wrote them to `trace`, from the first `from`.
 std::vector<SystemCall> calls_from(const std::string& trace, const std::string& from) {
-    static const std::regex call(R"(^(?:\d+ +)?([a-z0-9_]+)\()");
     std::vector<SystemCall> calls;
     std::map<std::string, int> seen;
     bool started = false;
     for (const std::string& line : testing::lines_of(trace)) {
-        std::smatch match;
-        if (!std::regex_search(line, match, call)) continue;
-        const std::string name = match[1];
+        // "PID name(arguments) = result"; the process's id only with -f.
+        std::size_t at = line.find_first_not_of("0123456789");
+        if (at == std::string::npos) continue;
+        at = line.find_first_not_of(' ', at);
+        const std::size_t end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_", at);
+        if (at == std::string::npos || end == std::string::npos || end == at || line[end] != '(') continue;
+        const std::string name = line.substr(at, end - at);
         const int nth = ++seen[name];
         started |= name == from;
         if (started) calls.push_back({name, nth});
@@ -72,7 +75,13 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
     const std::string trace = elsewhere / "trace";
     std::vector<std::string> arguments = {"-f", "-qq", "-o", trace, program};
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-    auto run = run_program(strace, arguments);
+    // LeakSanitizer cannot work under ptrace; the sanitized program's leaks
+    // are checked by every other test.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const testing::RunOptions traced{
+        .environment = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"},
+        .unset_environment = {"ASAN_OPTIONS"}};
+    auto run = run_program(strace, arguments, traced);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     if (run.err.find("ptrace") != std::string::npos) ZARVIK_SKIP_OR_FAIL_ON_CI("strace cannot trace here: " + run.err);
     const std::vector<SystemCall> calls = calls_from(read_file(trace), "fdatasync");
@@ -90,7 +99,7 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
         std::vector<std::string> kill = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e", inject};
         kill.push_back(program);
         kill.insert(kill.end(), inputs.begin(), inputs.end());
-        run = run_program(strace, kill);
+        run = run_program(strace, kill, traced);
         killed += run.signal == SIGKILL;
         tried += call.name + " ";
         if (call.name != "exit_group") {
