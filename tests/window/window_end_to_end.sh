@@ -4,19 +4,22 @@
 # and dropped onto over XDND by another process (tests/window/drag_source.cpp),
 # moved by xdotool like a mouse.
 #
-#   window_end_to_end.sh ZARVIK MODULE DRAG_SOURCE PICTURE_PNG
+#   window_end_to_end.sh ZARVIK MODULE DRAG_SOURCE FAKE_FILE_MANAGER PICTURE_PNG
 #
 # Exits 77 (skipped) only when there is no Xvfb at all.
-# With ZARVIK_WINDOW_SCREENSHOT=FILE it also saves the framed window as FILE.
+# With ZARVIK_WINDOW_SCREENSHOT=FILE it also saves the framed window as FILE,
+# and with ZARVIK_OUTCOME_SCREENSHOTS=FOLDER the screen after each outcome.
+# Run as root, the program runs as the user nobody, so that a file without
+# read permission is unreadable to it.
 set -euo pipefail
 
-zarvik_built=$1 module_built=$2 drag_source=$3 picture=$4
+zarvik_built=$1 module_built=$2 drag_source=$3 fake_file_manager=$4 picture=$5
 
 if ! command -v Xvfb >/dev/null; then
     echo "Xvfb is not installed: skipped"
     exit 77
 fi
-for tool in xdotool xprop xwininfo openbox import convert compare; do
+for tool in xdotool xprop xwininfo openbox import convert compare dbus-daemon; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 
@@ -66,11 +69,34 @@ started+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 wait_until 30 wm_running || die "openbox did not start"
 
+# --- The program's user, with a session bus of its own and a stand-in for
+# xdg-open that notes what it was asked to open
+as_program_user=()
+user_home="$work/user"
+mkdir -p "$user_home/runtime" "$user_home/bin" "$user_home/bus"
+chmod 700 "$user_home/runtime"
+if [ "$(id -u)" = 0 ]; then
+    chmod 755 "$work"
+    chown -R nobody:nogroup "$user_home"
+    as_program_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
+cat >"$user_home/bin/xdg-open" <<'OPEN'
+#!/bin/sh
+echo "$@" >>"$HOME/opened"
+OPEN
+chmod 755 "$user_home/bin/xdg-open"
+as_user=(env HOME="$user_home" XDG_RUNTIME_DIR="$user_home/runtime" PATH="$user_home/bin:$PATH"
+         DBUS_SESSION_BUS_ADDRESS="unix:path=$user_home/bus/socket" "${as_program_user[@]}")
+"${as_user[@]}" dbus-daemon --session --nofork --address="unix:path=$user_home/bus/socket" 2>"$work/dbus.err" &
+started+=($!)
+wait_until 30 test -S "$user_home/bus/socket" || die "the session bus did not start"
+
 # --- The program, in a folder of its own: its output lands beside it
 program="$work/program"
 mkdir "$program"
 cp "$zarvik_built" "$module_built" "$program/"
-(cd "$work" && exec "$program/zarvik" >"$work/zarvik.out" 2>"$work/zarvik.err") &
+[ "$(id -u)" = 0 ] && chown nobody:nogroup "$program"
+(cd "$work" && exec "${as_user[@]}" "$program/zarvik" >"$work/zarvik.out" 2>"$work/zarvik.err") &
 zarvik_pid=$!
 started+=($zarvik_pid)
 
@@ -243,6 +269,65 @@ for attempt in 1 2 3; do
     fi
 done
 [ $replaced = yes ] || fail "a second drop in the same minute did not replace the first output"
+
+# --- What each drop's outcome shows
+screenshot() {
+    import -window root "$work/screen.png" 2>/dev/null || return 1
+    [ -z "${ZARVIK_OUTCOME_SCREENSHOTS:-}" ] || cp "$work/screen.png" "$ZARVIK_OUTCOME_SCREENSHOTS/$1.png"
+}
+# greenish X Y / orange X Y: the colour of the outcome's mark at that point of the screen.
+colour_at() { convert "$work/screen.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:; }
+greenish() { read -r r g b < <(colour_at "$1" "$2"); [ "$g" -gt $((r + 60)) ] && [ "$g" -gt $((b + 60)) ]; }
+orange() { read -r r g b < <(colour_at "$1" "$2"); [ "$r" -gt $((g + 60)) ] && [ "$r" -gt $((b + 100)) ]; }
+# the window of a dialog whose title is "Zarvik: HEADLINE"
+dialog_shown() { [ -n "$(xdotool search --onlyvisible --name "^Zarvik: $1\$" 2>/dev/null | head -n 1)" ]; }
+
+# Success: a mark on the picture, and a double-click shows the output in the
+# file manager, selected.
+rm -f "$program"/mpg-*.mpg
+[ "$(drag three)" = copy ] && wait_for_output "$work/three.expected" || fail "drop of three files for the outcome"
+read -r wx wy ww wh < <(geometry_of "$window")
+mark_shown() { screenshot success && greenish $((wx + 22)) $((wy + 22)); }
+wait_until 3 mark_shown || fail "no mark of success on the picture"
+"${as_user[@]}" "$fake_file_manager" >"$work/file_manager.out" 2>"$work/file_manager.err" &
+file_manager_pid=$!
+started+=($file_manager_pid)
+wait_until 30 grep -q '^ready$' "$work/file_manager.out" || die "the stand-in file manager did not start"
+xdotool mousemove $((wx + 60)) $((wy + 17)) click --repeat 2 --delay 80 1
+output_uri="file://$(outputs)"
+shown_in_file_manager() { grep -qxF "ShowItems $output_uri" "$work/file_manager.out"; }
+wait_until 10 shown_in_file_manager || fail "a double-click did not show $output_uri: $(cat "$work/file_manager.out")"
+# With no file manager on the bus, the folder is opened instead.
+kill "$file_manager_pid"
+wait "$file_manager_pid" 2>/dev/null || true
+xdotool mousemove $((wx + 60)) $((wy + 17)) click --repeat 2 --delay 80 1
+folder_opened() { grep -qxF "file://$program" "$user_home/opened" 2>/dev/null; }
+wait_until 10 folder_opened || fail "with no file manager on the bus, the folder was not opened"
+
+# Failures: a dialog beside the window names each item left out; when nothing
+# was joined, an earlier output of the same minute stays as it was.
+mkdir -p "$clips/alone"
+start_source alone "$clips/alone"
+now=$(date +%s)
+for minute in "$now" $((now + 60)); do printf earlier >"$program/mpg-$(date -d "@$minute" +%H%M).mpg"; done
+[ "$(drag alone)" = copy ] || fail "the drop of a folder alone was not taken"
+wait_until 10 dialog_shown "No output was made" || fail "no dialog for a drop where nothing was joined"
+screenshot nothing-joined || true
+for output in $(outputs); do [ "$(cat "$output")" = earlier ] || fail "an earlier output was replaced: $output"; done
+grep -qF "zarvik: nothing joined" "$work/zarvik.err" || fail "nothing joined was not said on standard error"
+
+printf readable >"$clips/readable.mpg"
+printf secret >"$clips/unreadable.mpg"
+chmod 000 "$clips/unreadable.mpg"
+start_source unreadable "$clips/unreadable.mpg" "$clips/readable.mpg"
+rm -f "$program"/mpg-*.mpg
+printf readable >"$work/readable.expected"
+[ "$(drag unreadable)" = copy ] || fail "the drop with an unreadable file was not taken"
+wait_for_output "$work/readable.expected" || fail "the readable file of the drop was not joined alone"
+wait_until 10 dialog_shown "Not everything was joined" || fail "no dialog for the unreadable file"
+mark_orange() { screenshot unreadable && orange $((wx + 22)) $((wy + 22)); }
+wait_until 3 mark_orange || fail "no warning mark on the picture"
+grep -qF "zarvik: $clips/unreadable.mpg: Permission denied" "$work/zarvik.err" || fail "the unreadable file was not reported"
 
 # --- Closing: the window manager's close ends the program, with success
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true

@@ -144,7 +144,7 @@ void DropWindow::tell(const JoinOutcome& outcome) {
                 outcome.warnings.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
     text += outcome.what_became;
     auto* dialog = new QMessageBox(outcome.failed ? QMessageBox::Warning : QMessageBox::Information,
-                                   QStringLiteral("Zarvik"), text, QMessageBox::Ok, this);
+                                   QStringLiteral("Zarvik: ") + outcome.headline, text, QMessageBox::Ok, this);
     dialog->setObjectName(QStringLiteral("zarvik-outcome"));
     dialog->setTextFormat(Qt::PlainText);  // file names are not markup
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -155,21 +155,26 @@ void DropWindow::tell(const JoinOutcome& outcome) {
         connect(show, &QPushButton::clicked, this, &DropWindow::show_output);
     }
     outcome_dialog_ = dialog;
-    dialog->show();
     place_beside_window(*dialog);
+    dialog->show();
 }
 
 void DropWindow::place_beside_window(QWidget& dialog) const {
     // Centred over the window, the dialog would hide the very target of the
     // next drop: it goes under the window, or above where there is no room.
+    // Not yet shown, it has no frame: its title bar is taken to be as tall as
+    // the window's own.
     const QRect window_frame = frameGeometry();
+    const int title_bar = geometry().top() - window_frame.top();
+    const int gap = 8;
+    dialog.adjustSize();
+    QRect placed(QPoint(window_frame.left(), window_frame.bottom() + gap + title_bar), dialog.size());
     const QRect available = screen() != nullptr ? screen()->availableGeometry() : QRect();
-    QRect placed(QPoint(window_frame.left(), window_frame.bottom() + 8), dialog.frameGeometry().size());
     if (available.isValid()) {
-        if (placed.bottom() > available.bottom()) placed.moveBottom(window_frame.top() - 8);
+        if (placed.bottom() > available.bottom()) placed.moveBottom(window_frame.top() - gap - title_bar);
         if (placed.right() > available.right()) placed.moveRight(available.right());
         if (placed.left() < available.left()) placed.moveLeft(available.left());
-        if (placed.top() < available.top()) placed.moveTop(available.top());
+        if (placed.top() < available.top() + title_bar) placed.moveTop(available.top() + title_bar);
     }
     dialog.move(placed.topLeft());
 }

@@ -70,6 +70,12 @@ JoinOutcome outcome_of(const JoinReport& report, const QList<QUrl>& not_local_fi
             QStringLiteral("Nothing could be joined, so no output was made; an earlier %1, if any, is as it was.")
                 .arg(outcome.output_name);
     }
+    if (!outcome.output_made)
+        outcome.headline = QStringLiteral("No output was made");
+    else if (outcome.failed)
+        outcome.headline = QStringLiteral("Not everything was joined");
+    else if (!outcome.warnings.isEmpty())
+        outcome.headline = QStringLiteral("Joined, with a warning");
     return outcome;
 }
 

@@ -19,6 +19,7 @@ struct JoinOutcome {
     QString output_path;  // where it is (or would have been)
     QString output_name;  // "mpg-HHMM.mpg"
     std::uint64_t output_size = 0;
+    QString headline;  // a few words for a dialog title: "No output was made"
     QString summary;         // one line: what became of the drop
     QString what_became;     // what became of the output, a sentence or two
     QStringList not_joined;  // "PATH: reason", one per item left out of the output

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The scripts a user runs, as the user runs them, in a fresh copy of the
+# repository (its tracked files, as a clone has them):
+# - the README's first command, copied from the README, joins the sample clips
+#   and says where the output is, showing the build's progress;
+# - scripts/run from another folder takes relative paths from there;
+# - scripts/install into a temporary HOME: the desktop entry validates and
+#   starts the installed program with every file (%F), the icon is in the
+#   theme, `gio launch` of the entry with two clips makes one output holding
+#   both in order, `zarvik` on PATH writes beside the real program, and a
+#   reinstall elsewhere and scripts/uninstall leave nothing but the outputs.
+#
+#   user_scripts_test.sh REPOSITORY
+#
+# Exits 77 (skipped) when a tool is missing, unless CI=true.
+set -euo pipefail
+repository=$1
+
+skip() {
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: $* (CI must run this test)"
+        exit 1
+    fi
+    echo "skipped: $*"
+    exit 77
+}
+for tool in git gio desktop-file-validate xdg-user-dir update-desktop-database; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+git -C "$repository" rev-parse --git-dir >/dev/null 2>&1 || skip "$repository is not a git repository"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-scripts-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# --- A fresh copy: the tracked files as they are now, modes kept
+clone="$work/zarvik"
+mkdir "$clone"
+git -C "$repository" ls-files -z | (cd "$repository" && tar --null -T - -cf -) | tar -xf - -C "$clone"
+
+# --- The README's first command, as the README gives it, from the copy's root
+first_command=$(awk '/^```sh$/ {inside = 1; next} inside {print; exit}' "$clone/README.md" | sed 's/ *#.*//')
+echo "README's first command: $first_command"
+(cd "$clone" && bash -c "$first_command") >"$work/run.out" 2>"$work/run.err" || fail "the first command failed"
+grep -q '^\[[0-9]*/[0-9]*\] ' "$work/run.err" || fail "no build progress shown"
+output=$(sed -n 's/^Output: \(.*\) ([0-9]* bytes)$/\1/p' "$work/run.err")
+[ -n "$output" ] || fail "the first command did not say where the output is"
+cat "$clone/samples/clip-a.mpg" "$clone/samples/clip-b.mpg" >"$work/ab.expected"
+cmp -s "$output" "$work/ab.expected" || fail "the output $output is not clip-a then clip-b"
+[ "$(dirname "$output")" = "$clone/build-release" ] || fail "the output is not beside the program: $output"
+
+# --- From another folder, with relative paths
+mkdir -p "$work/videos/more"
+printf C >"$work/videos/c.mpg"
+printf A >"$work/videos/A.mpg"
+printf b >"$work/videos/more/b.mpg"
+(cd "$work/videos" && "$clone/scripts/run" c.mpg A.mpg more/b.mpg ../videos/c.mpg) >"$work/relative.out" \
+    2>"$work/relative.err" || fail "run from another folder failed: $(cat "$work/relative.err")"
+output=$(sed -n 's/^Output: \(.*\) ([0-9]* bytes)$/\1/p' "$work/relative.err")
+# Whole paths in order: "../videos/c.mpg" sorts first, then A, c, more/b.
+[ -n "$output" ] && [ "$(cat "$output")" = CACb ] || fail "relative paths: the output is not CACb: $(cat "$output" 2>/dev/null)"
+
+# --- Install for a user whose HOME is a temporary folder
+home="$work/home"
+mkdir "$home"
+as_user() { env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" PATH="$home/.local/bin:$PATH" "$@"; }
+as_user "$clone/scripts/install" >"$work/install.out" 2>"$work/install.err" ||
+    { fail "install failed: $(cat "$work/install.err")"; }
+folder="$(as_user xdg-user-dir VIDEOS)/Zarvik"
+data="$home/.local/share"
+entry="$data/applications/zarvik.desktop"
+[ -x "$folder/zarvik" ] && [ -f "$folder/libzarvik-window.so" ] || fail "program not installed in $folder"
+desktop-file-validate "$entry" || fail "the desktop entry does not validate"
+grep -qxF "Exec=\"$folder/zarvik\" %F" "$entry" || fail "Exec is not the installed program with %F: $(grep ^Exec "$entry")"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+for size in 16x16 48x48 256x256 scalable; do
+    ls "$data/icons/hicolor/$size/apps/$icon".* >/dev/null 2>&1 || fail "icon $icon not in the $size theme folder"
+done
+grep -q '^video/mpeg=.*zarvik.desktop' "$data/applications/mimeinfo.cache" || fail "not offered for video/mpeg"
+
+# "Open With" as a file manager does it: the entry, launched with two files.
+as_user gio launch "$entry" "$clone/samples/clip-b.mpg" "$clone/samples/clip-a.mpg" || fail "gio launch failed"
+wait_for_output() {
+    local i
+    for i in $(seq 100); do
+        [ -n "$(find "$folder" -name 'mpg-*.mpg')" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+wait_for_output || fail "gio launch made no output in $folder"
+sleep 0.5  # the output appears whole (it is named when complete); let the process end
+[ "$(find "$folder" -name 'mpg-*.mpg' | wc -l)" = 1 ] || fail "gio launch made more than one output"
+cmp -s "$(find "$folder" -name 'mpg-*.mpg')" "$work/ab.expected" || fail "the launched join is not clip-a then clip-b"
+
+# `zarvik` on PATH is a link; the output lands beside the real program.
+rm -f "$folder"/mpg-*.mpg
+[ "$(cd "$work/videos" && as_user bash -c 'command -v zarvik')" = "$home/.local/bin/zarvik" ] || fail "zarvik is not on PATH"
+(cd "$work/videos" && as_user zarvik A.mpg) || fail "zarvik from PATH failed"
+[ "$(cat "$folder"/mpg-*.mpg 2>/dev/null)" = A ] || fail "zarvik from PATH did not write beside the real program"
+[ -z "$(find "$home/.local/bin" -name 'mpg-*')" ] || fail "zarvik from PATH wrote beside the link"
+
+# Installed again elsewhere (a folder with a space): the first place is cleared, its output kept.
+other="$home/My Clips/Zarvik"
+as_user "$clone/scripts/install" "$other" >/dev/null 2>"$work/reinstall.err" || fail "reinstall failed: $(cat "$work/reinstall.err")"
+[ "$(ls "$folder")" = "$(basename "$folder"/mpg-*.mpg)" ] || fail "the first install left more than its output: $(ls "$folder")"
+desktop-file-validate "$entry" || fail "the entry for a folder with a space does not validate"
+as_user gio launch "$entry" "$work/videos/A.mpg" "$work/videos/c.mpg" || fail "gio launch failed after reinstall"
+for i in $(seq 100); do [ -n "$(find "$other" -name 'mpg-*.mpg')" ] && break; sleep 0.1; done
+sleep 0.5
+[ "$(cat "$other"/mpg-*.mpg 2>/dev/null)" = AC ] || fail "the entry does not start the program in a folder with a space"
+
+# --- Uninstall: only the outputs stay
+as_user "$clone/scripts/uninstall" >/dev/null || fail "uninstall failed"
+left=$(cd "$home" && find . \( -type f -o -type l \) ! -path './.cache/*' | sort)
+expected=$(cd "$home" && find . -name 'mpg-*.mpg' | sort)
+[ "$left" = "$expected" ] || fail "uninstall left more than the outputs: $left"
+[ -n "$expected" ] || fail "uninstall took the outputs"
+
+if [ "$failures" -gt 0 ]; then
+    for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }; done
+    exit 1
+fi
+echo PASS
