@@ -17,11 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <ctime>
 #include <functional>
 
 #include "front/command_line.h"
 #include "front/form1.h"
+#include "front/window/artwork.h"
 #include "front/window/drop_window.h"
 #include "support/test_support.h"
 #include "window/qt_test_support.h"
@@ -116,6 +118,29 @@ TEST_F(DropWindowTest, LooksLikeZarvik) {
     EXPECT_NE(pixel(shown, 16, 18), background.rgb() & 0xFFFFFF) << "no picture where the film strip should be";
     for (const QPoint at : {QPoint(32, 0), QPoint(60, 16), QPoint(90, 34), QPoint(0, 34), QPoint(31, 32)})
         EXPECT_EQ(pixel(shown, at.x(), at.y()), background.rgb() & 0xFFFFFF) << at.x() << "," << at.y();
+}
+
+// On a screen of scale 2 the picture is drawn for its pixels, not the 32 x 32
+// one doubled: that would make every 2 x 2 block of pixels one colour.
+TEST(Artwork, IsDrawnForTheScreensPixels) {
+    EXPECT_EQ(picture_for(1.0).size(), QSize(32, 32));
+    for (const qreal ratio : {1.25, 2.0, 3.0}) {
+        const QPixmap picture = picture_for(ratio);
+        EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(32, 32)) << ratio;
+        EXPECT_EQ(picture.size(), QSize(std::lround(32 * ratio), std::lround(32 * ratio))) << ratio;
+    }
+    const QImage doubled = picture_for(2.0).toImage();
+    int blocks_of_several_colours = 0;
+    for (int y = 0; y < 64; y += 2)
+        for (int x = 0; x < 64; x += 2) {
+            const QRgb first = doubled.pixel(x, y);
+            blocks_of_several_colours += doubled.pixel(x + 1, y) != first || doubled.pixel(x, y + 1) != first ||
+                                         doubled.pixel(x + 1, y + 1) != first;
+        }
+    EXPECT_GT(blocks_of_several_colours, 0) << "the picture at scale 2 is the 1x picture blown up";
+
+    const QList<QSize> sizes = application_icon().availableSizes();
+    for (const int size : {16, 32, 48, 256}) EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
 }
 
 TEST_F(DropWindowTest, JoinsTheDroppedFilesInSortedOrder) {
