@@ -87,7 +87,7 @@ OPEN
 chmod 755 "$user_home/bin/xdg-open"
 as_user=(env HOME="$user_home" XDG_RUNTIME_DIR="$user_home/runtime" PATH="$user_home/bin:$PATH"
          DBUS_SESSION_BUS_ADDRESS="unix:path=$user_home/bus/socket" "${as_program_user[@]}")
-"${as_user[@]}" dbus-daemon --session --nofork --address="unix:path=$user_home/bus/socket" 2>"$work/dbus.err" &
+"${as_user[@]}" dbus-daemon --session --nofork --address="unix:path=$user_home/bus/socket" >/dev/null 2>"$work/dbus.err" &
 started+=($!)
 wait_until 30 test -S "$user_home/bus/socket" || die "the session bus did not start"
 
