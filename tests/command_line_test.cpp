@@ -7,7 +7,7 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
-TEST(SplitCommandLine, PathsAsTheTextGivesThem) {
+TEST(SplitCommandLine, PathsByTheSystemsArgumentRules) {
     struct Case {
         const char* what;
         std::string text;
@@ -15,19 +15,44 @@ TEST(SplitCommandLine, PathsAsTheTextGivesThem) {
     };
     const Case cases[] = {
         {"empty", "", {}},
+        {"only blanks and tabs", " \t ", {}},
         {"two quoted paths", R"("C:\v\a b.mpg" "C:\v\c.mpg")", {R"(C:\v\a b.mpg)", R"(C:\v\c.mpg)"}},
-        {"no quotes: one path, blanks included", "a.mpg b.mpg c.mpg", {"a.mpg b.mpg c.mpg"}},
-        {"unquoted then quoted", R"(a.mpg "b.mpg")", {"a.mpg ", "b.mpg"}},
-        {"two blanks give a blank entry", "\"a\"  \"b\"", {"a", " ", "b"}},
-        {"unquoted, quoted, unquoted", R"(a "b" c)", {"a ", "b", "c"}},
-        {"closing quote missing", R"("a.mpg)", {"a.mpg"}},
+        {"unquoted paths, as Send To gives them",
+         R"(C:\clips\b.mpg C:\clips\a.mpg)",
+         {R"(C:\clips\b.mpg)", R"(C:\clips\a.mpg)"}},
+        {"unquoted then quoted", R"(C:\v\a.mpg "C:\v\b c.mpg")", {R"(C:\v\a.mpg)", R"(C:\v\b c.mpg)"}},
+        {"any run of blanks and tabs separates", "\"a\"  \t \"b\" ", {"a", "b"}},
+        {"closing quote missing", R"("C:\v\a b.mpg)", {R"(C:\v\a b.mpg)"}},
         {"two quotes alone", R"("")", {""}},
-        {"one quote alone", R"(")", {}},
-        {"separator is any one character", R"("a"x"b")", {"a", "b"}},
-        {"trailing blank after last path", "\"a\" ", {"a"}},
-        {"bytes kept", "\"\xFF\xC3\xA9\"", {"\xFF\xC3\xA9"}},
+        {"one quote alone", R"(")", {""}},
+        {"quotes inside a word group it", R"(a"b c"d e)", {"ab cd", "e"}},
+        {"a backslash before a quote escapes it", R"(C:\v\"my clips".mpg)", {R"(C:\v"my)", "clips.mpg"}},
+        {"doubled quote inside quotes", R"("a""b")", {R"(a"b)"}},
+        {"backslashes literal unless before a quote",
+         R"(C:\v\ \\srv\share\a.mpg)",
+         {R"(C:\v\)", R"(\\srv\share\a.mpg)"}},
+        {"backslash pairs before a quote", R"("C:\v\\" x)", {R"(C:\v\)", "x"}},
+        {"odd backslash makes the quote literal", R"(a\"b "c\\\"d")", {R"(a"b)", R"(c\"d)"}},
+        {"bytes kept", "\"\xFF\xC3\xA9 x\"", {"\xFF\xC3\xA9 x"}},
     };
     for (const Case& c : cases) EXPECT_EQ(split_command_line(c.text), c.expected) << c.what;
+}
+
+TEST(SplitCommandLine, TextAfterTheProgramsName) {
+    struct Case {
+        std::string line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {R"("C:\p q\zarvik.exe" "a.mpg" b.mpg)", R"("a.mpg" b.mpg)"},
+        {R"("C:\p\zarvik.exe"x.mpg)", "x.mpg"},
+        {"C:\\p\\zarvik.exe \t  \"a\" ", "\"a\" "},
+        {"zarvik.exe", ""},
+        {"zarvik.exe   ", ""},
+        {R"("C:\p q\zarvik.exe)", ""},
+        {R"(zarvik.exe"a b" c)", R"(b" c)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text_after_program_name(c.line), c.expected) << c.line;
 }
 
 TEST(CommandLine, AnyArgumentMakesItNonEmpty) {
@@ -40,9 +65,9 @@ TEST(CommandLine, AnyArgumentMakesItNonEmpty) {
     EXPECT_EQ(line.paths, (Paths{"", " b", "-x"}));
 
     EXPECT_TRUE(command_line_from_text("").empty);
-    const CommandLine quote = command_line_from_text("\"");
-    EXPECT_FALSE(quote.empty);  // joins, and leaves an empty output
-    EXPECT_TRUE(quote.paths.empty());
+    const CommandLine blanks = command_line_from_text("  ");
+    EXPECT_FALSE(blanks.empty);  // joins nothing, and still counts as a command-line run
+    EXPECT_TRUE(blanks.paths.empty());
 }
 
 }  // namespace

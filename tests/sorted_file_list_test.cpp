@@ -44,11 +44,21 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"digits are characters", {"clip2.mpg", "clip10.mpg"}, {"clip10.mpg", "clip2.mpg"}},
         OrderCase{"folder part first", {"/b/a.mpg", "/a/z.mpg", "/A/y.mpg"}, {"/A/y.mpg", "/a/z.mpg", "/b/a.mpg"}},
         OrderCase{"duplicates kept", {"x", "y", "x"}, {"x", "x", "y"}},
+        OrderCase{"hyphens count as characters", {"ab.mpg", "a-c.mpg"}, {"a-c.mpg", "ab.mpg"}},
         OrderCase{"empty first", {"a", "", " "}, {"", " ", "a"}},
-        OrderCase{"accents after the bare letter", {"f\xC3\xA9.mpg", "fe.mpg", "ff.mpg"},
-                  {"fe.mpg", "f\xC3\xA9.mpg", "ff.mpg"}},
-        OrderCase{"invalid UTF-8 kept byte for byte", {"b", "\xFF\xFE", "a"}, {"a", "b", "\xFF\xFE"}}),
+        OrderCase{"accents after the bare letter",
+                  {"f\xC3\xA9.mpg", "fe.mpg", "ff.mpg"},
+                  {"fe.mpg", "f\xC3\xA9.mpg", "ff.mpg"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(SortedFileList, KeepsTextThatIsNotUtf8ByteForByte) {
+    // Where such a name sorts is the collation's business; that it comes back
+    // unchanged, and the rest stays in order, is the list's.
+    std::vector<std::string> entries = sorted({"b", "\xFF\xFE", "a"});
+    ASSERT_EQ(entries.size(), 3u);
+    std::erase(entries, std::string("\xFF\xFE"));
+    EXPECT_EQ(entries, (std::vector<std::string>{"a", "b"}));
+}
 
 TEST(SortedFileList, OrderDoesNotDependOnTheOrderOfAdding) {
     // Texts that collate equal (case only) still come out in one fixed order.
@@ -85,11 +95,20 @@ TEST(SortedFileList, HoldsMoreThanASixteenBitCount) {
 }
 
 TEST(SortedFileList, LocaleTailoringApplies) {
-    // Swedish puts "ä" after "z"; the root collation puts it with "a".
-    EXPECT_EQ(sorted({"z", "\xC3\xA4"}, "sv_SE"), (std::vector<std::string>{"z", "\xC3\xA4"}));
-    EXPECT_EQ(sorted({"z", "\xC3\xA4"}, ""), (std::vector<std::string>{"\xC3\xA4", "z"}));
+    // Swedish puts "ä" after "z"; English puts it with "a". Locales are named
+    // the platform's way.
+#ifdef _WIN32
+    const char *swedish = "sv-SE", *english = "en-US";
+#else
+    const char *swedish = "sv_SE", *english = "en_US";
+#endif
+    EXPECT_EQ(sorted({"z", "\xC3\xA4"}, swedish), (std::vector<std::string>{"z", "\xC3\xA4"}));
+    EXPECT_EQ(sorted({"z", "\xC3\xA4"}, english), (std::vector<std::string>{"\xC3\xA4", "z"}));
 }
 
+// On Windows the user's locale is a setting of the system, not of the
+// environment.
+#ifndef _WIN32
 TEST(CollationLocale, ComesFromTheEnvironment) {
     struct Case {
         const char* lc_all;
@@ -108,19 +127,23 @@ TEST(CollationLocale, ComesFromTheEnvironment) {
     };
     for (const Case& c : cases) {
         auto set = [](const char* name, const char* value) {
-            if (value) setenv(name, value, 1);
-            else unsetenv(name);
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
         };
         set("LC_ALL", c.lc_all);
         set("LC_COLLATE", c.lc_collate);
         set("LANG", c.lang);
         EXPECT_EQ(collation_locale_from_environment(), c.expected)
-            << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_collate ? c.lc_collate : "-") << " " << (c.lang ? c.lang : "-");
+            << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_collate ? c.lc_collate : "-") << " "
+            << (c.lang ? c.lang : "-");
     }
     unsetenv("LC_ALL");
     unsetenv("LC_COLLATE");
     unsetenv("LANG");
 }
+#endif
 
 }  // namespace
 }  // namespace zarvik

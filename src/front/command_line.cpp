@@ -1,8 +1,11 @@
 #include "front/command_line.h"
 
-#include <algorithm>
-
 namespace zarvik {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
 
 CommandLine command_line_from_arguments(int argc, const char* const* argv) {
     CommandLine line;
@@ -11,23 +14,54 @@ CommandLine command_line_from_arguments(int argc, const char* const* argv) {
     return line;
 }
 
-std::vector<std::string> split_command_line(std::string_view rest) {
-    constexpr char kQuote = '"';
-    std::vector<std::string> paths;
-    while (!rest.empty()) {
-        const bool quoted = rest.front() == kQuote;
-        if (quoted) rest.remove_prefix(1);
-        const std::size_t quote = rest.find(kQuote);
-        if (quote == std::string_view::npos) {
-            if (!rest.empty()) paths.emplace_back(rest);
-            break;
-        }
-        paths.emplace_back(rest.substr(0, quote));
-        // A closing quote goes together with the separator after it. A quote
-        // that ends an unquoted path opens the next one, so it stays.
-        rest.remove_prefix(quoted ? std::min(rest.size(), quote + 2) : quote);
+std::string_view text_after_program_name(std::string_view line) {
+    std::size_t at = 0;
+    if (!line.empty() && line.front() == '"') {
+        const std::size_t closing = line.find('"', 1);
+        at = closing == std::string_view::npos ? line.size() : closing + 1;
+    } else {
+        while (at < line.size() && !is_blank(line[at])) ++at;
     }
-    return paths;
+    while (at < line.size() && is_blank(line[at])) ++at;
+    return line.substr(at);
+}
+
+std::vector<std::string> split_command_line(std::string_view text) {
+    std::vector<std::string> arguments;
+    std::size_t at = 0;
+    const std::size_t end = text.size();
+    for (;;) {
+        while (at < end && is_blank(text[at])) ++at;
+        if (at == end) break;
+        std::string argument;
+        bool quoted = false;
+        while (at < end && (quoted || !is_blank(text[at]))) {
+            const char c = text[at];
+            if (c == '\\') {
+                std::size_t backslashes = 0;
+                while (at < end && text[at] == '\\') ++backslashes, ++at;
+                if (at < end && text[at] == '"') {
+                    argument.append(backslashes / 2, '\\');
+                    if (backslashes % 2 == 1) argument += '"', ++at;
+                } else {
+                    argument.append(backslashes, '\\');
+                }
+            } else if (c == '"') {
+                if (quoted && at + 1 < end && text[at + 1] == '"') {
+                    argument += '"';
+                    at += 2;
+                } else {
+                    quoted = !quoted;
+                    ++at;
+                }
+            } else {
+                argument += c;
+                ++at;
+            }
+        }
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
 }
 
 CommandLine command_line_from_text(std::string_view text) {

@@ -1,6 +1,5 @@
-// split_command_line on any text: it must not crash, every path it gives must
-// come from the text (in order, without overlap, quotes dropped), and paths
-// written the way a launcher writes them must come back unchanged.
+// split_command_line on any text: it must not crash, and arguments quoted the
+// way Windows programs quote them for a child must come back unchanged.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,34 +17,46 @@ void check(bool holds, const char* what) {
     std::abort();
 }
 
+// Quotes one argument so that the system's rules give it back: backslashes
+// are doubled only where a quote follows them.
+std::string quoted(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        out += c;
+        backslashes = 0;
+    }
+    out.append(2 * backslashes, '\\');
+    return out + "\"";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (const std::string& argument : zarvik::split_command_line(text))
+        check(argument.find('\0') == std::string::npos || text.find('\0') != std::string_view::npos,
+              "a 0 byte from nowhere");
 
-    const std::vector<std::string> pieces = zarvik::split_command_line(text);
-    std::size_t from = 0;
-    for (const std::string& piece : pieces) {
-        const std::size_t at = text.find(piece, from);
-        check(at != std::string_view::npos, "a path that is not the next part of the text");
-        check(piece.find('"') == std::string::npos, "a path with a quote in it");
-        from = at + piece.size();
-    }
-
-    // The same bytes as paths: cut at each 0 byte, quotes taken out, each
-    // quoted, one blank between them.
-    std::vector<std::string> paths;
+    // The same bytes as arguments, cut at each 0 byte, quoted and joined.
+    std::vector<std::string> arguments;
     if (size > 0) {
-        paths.emplace_back();
+        arguments.emplace_back();
         for (const char c : text) {
             if (c == '\0')
-                paths.emplace_back();
-            else if (c != '"')
-                paths.back() += c;
+                arguments.emplace_back();
+            else
+                arguments.back() += c;
         }
     }
     std::string line;
-    for (const std::string& path : paths) line += (line.empty() ? "\"" : " \"") + path + "\"";
-    check(zarvik::split_command_line(line) == paths, "quoted paths do not come back as they were");
+    for (const std::string& argument : arguments) line += (line.empty() ? "" : " ") + quoted(argument);
+    check(zarvik::split_command_line(line) == arguments, "quoted arguments do not come back as they were");
     return 0;
 }

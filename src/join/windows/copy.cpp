@@ -1,0 +1,52 @@
+#include "join/copy.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+namespace zarvik {
+namespace {
+
+// The same bounded step as on Linux: big enough for few calls, small enough
+// that the progress bar moves and a cancel is seen within a moment.
+constexpr std::size_t kBufferSize = 128 * 1024;
+
+}  // namespace
+
+CopyResult copy_exactly(NativeFile in, NativeFile out, std::uint64_t length, const CopyProgress& progress) {
+    CopyResult result;
+    const std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+    while (result.copied < length) {
+        const auto want = static_cast<DWORD>(std::min<std::uint64_t>(length - result.copied, kBufferSize));
+        DWORD got = 0;
+        if (!ReadFile(in, buffer.get(), want, &got, nullptr)) {
+            result.error = static_cast<int>(GetLastError());
+            break;
+        }
+        if (got == 0) {
+            result.input_ended_early = true;
+            break;
+        }
+        DWORD put = 0;
+        if (!WriteFile(out, buffer.get(), got, &put, nullptr)) {
+            result.error = static_cast<int>(GetLastError());
+            result.failed_on_write = true;
+            break;
+        }
+        if (put != got) {  // a synchronous write to a disk file writes all or fails
+            result.error = ERROR_WRITE_FAULT;
+            result.failed_on_write = true;
+            break;
+        }
+        result.copied += got;
+        if (progress && !progress(result.copied)) {
+            result.error = ECANCELED;
+            break;
+        }
+    }
+    return result;
+}
+
+}  // namespace zarvik

@@ -1,0 +1,63 @@
+#include "join/input_file.h"
+
+#include <windows.h>
+
+#include "join/clip_format.h"
+#include "join/windows/folder_error.h"
+#include "join/windows/wide_path.h"
+
+namespace zarvik {
+namespace {
+
+// Fills in the input's size and format; on failure fills in the status.
+bool open_input(HANDLE file, InputReport& report) {
+    if (file == INVALID_HANDLE_VALUE) {
+        report.status = InputStatus::CannotOpen;
+        report.error = static_cast<int>(GetLastError());
+        return false;
+    }
+    // A device (NUL, CON, a serial port) or a pipe is never read: reading one
+    // may never end.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        report.status = InputStatus::NotRegularFile;
+        return false;
+    }
+    if (!GetFileInformationByHandle(file, &info)) {
+        report.status = InputStatus::CannotOpen;
+        report.error = static_cast<int>(GetLastError());
+        return false;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        report.status = InputStatus::NotRegularFile;
+        report.error = kNotForAFolder;
+        return false;
+    }
+    report.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    unsigned char head[kClipFormatHeadSize];
+    DWORD got = 0;
+    if (ReadFile(file, head, sizeof head, &got, nullptr) && got > 0)
+        report.format = clip_format_of(std::span(head, static_cast<std::size_t>(got)));
+    // The copy starts at the beginning.
+    SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN);
+    return true;
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& path, InputReport& report) {
+    // Other programs may go on reading, writing, renaming or deleting the
+    // file while it is joined; its length is the one seen here. Backup
+    // semantics let a folder be opened, so that it is named as a folder.
+    HANDLE file =
+        CreateFileW(system_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    open_ = open_input(file, report);
+    if (file != INVALID_HANDLE_VALUE) file_ = file;
+}
+
+InputFile::~InputFile() {
+    if (file_ != kNoFile) CloseHandle(file_);
+}
+
+}  // namespace zarvik

@@ -1,0 +1,280 @@
+// zarvik.exe as a Windows user runs it, started by a Windows parent with an
+// exact command line (CreateProcessW), in folders of the test's own: order,
+// output name and place, exit status and messages, awkward inputs, an output
+// held open, a kill during a join, and the texts Windows' own callers write.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "join/join_engine.h"
+#include "join/windows/wide_path.h"
+
+namespace zarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path own_folder() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return fs::path(path).parent_path();
+}
+
+// A fresh folder under the temporary folder, removed with all it holds.
+class TempFolder {
+public:
+    TempFolder() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("zarvik-test-" + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(L"\\\\?\\" + path_.wstring(), ignored);  // long paths too
+    }
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / fs::path(wide(name)); }
+
+private:
+    fs::path path_;
+};
+
+void put(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string contents(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// zarvik.exe copied into `folder`, so that its output lands there.
+fs::path install_program(const fs::path& folder) {
+    const fs::path program = folder / L"zarvik.exe";
+    fs::create_directories(folder);
+    fs::copy_file(own_folder() / ZARVIK_EXE, program);
+    return program;
+}
+
+std::vector<std::string> names_in(const fs::path& folder, bool (*wanted)(const std::string&)) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = narrow(entry.path().filename().wstring());
+        if (wanted(name)) names.push_back(name);
+    }
+    return names;
+}
+
+bool is_output(const std::string& name) {
+    return name.size() == 12 && name.starts_with("mpg-") && name.ends_with(".mpg");
+}
+bool is_temporary(const std::string& name) { return name.starts_with(".zarvik-"); }
+
+// The one output in `folder`; fails the test unless there is exactly one.
+std::string the_output_in(const fs::path& folder) {
+    const auto outputs = names_in(folder, is_output);
+    EXPECT_EQ(outputs.size(), 1u) << narrow(folder.wstring());
+    return outputs.empty() ? std::string() : contents(folder / wide(outputs.front()));
+}
+
+struct Ran {
+    DWORD exit_code = 0;
+    std::string messages;  // standard output and error together
+};
+
+class Process {
+public:
+    // Starts `line`, exactly as written, in `folder`; its output goes to a pipe.
+    Process(const std::wstring& line, const fs::path& folder) {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        HANDLE write_end = nullptr;
+        EXPECT_TRUE(CreatePipe(&read_end_, &write_end, &inheritable, 0));
+        SetHandleInformation(read_end_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = write_end;
+        startup.hStdError = write_end;
+        std::wstring text = line;
+        const BOOL started = CreateProcessW(nullptr, text.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                            folder.wstring().c_str(), &startup, &process_);
+        const DWORD error = GetLastError();
+        CloseHandle(write_end);
+        EXPECT_TRUE(started) << "CreateProcessW failed: " << error;
+        reader_ = std::thread([this] {
+            char bytes[4096];
+            DWORD got = 0;
+            while (ReadFile(read_end_, bytes, sizeof bytes, &got, nullptr) && got > 0) output_.append(bytes, got);
+        });
+    }
+    ~Process() {
+        if (reader_.joinable()) wait();
+        CloseHandle(read_end_);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+    }
+    void kill() { TerminateProcess(process_.hProcess, 9); }
+    Ran wait() {
+        WaitForSingleObject(process_.hProcess, 120000);
+        reader_.join();
+        Ran run;
+        GetExitCodeProcess(process_.hProcess, &run.exit_code);
+        run.messages = output_;
+        return run;
+    }
+
+private:
+    PROCESS_INFORMATION process_{};
+    HANDLE read_end_ = nullptr;
+    std::thread reader_;
+    std::string output_;
+};
+
+// Runs the program with the text after its (quoted) name.
+Ran run_program(const fs::path& program, const std::string& text, const fs::path& folder) {
+    return Process(L"\"" + program.wstring() + L"\" " + wide(text), folder).wait();
+}
+
+TEST(Program, JoinsInSortedOrderIntoTheOutputBesideItself) {
+    TempFolder place;
+    const fs::path program = install_program(place / "program");
+    put(place / "in/c.mpg", "c");
+    put(place / "in/A.mpg", "AA");
+    put(place / "in/sub/b.mpg", "bbb");
+    const std::time_t before = std::time(nullptr);
+    const Ran run = run_program(program, R"(c.mpg A.mpg "sub\b.mpg")", place / "in");
+    EXPECT_EQ(run.exit_code, 0u) << run.messages;
+    EXPECT_EQ(run.messages, "");
+    const auto outputs = names_in(place / "program", is_output);
+    ASSERT_EQ(outputs.size(), 1u);
+    const std::string name = outputs.front();
+    EXPECT_TRUE(name == output_file_name(before) || name == output_file_name(std::time(nullptr))) << name;
+    EXPECT_EQ(contents(place / "program" / name), "AAcbbb");
+    EXPECT_TRUE(names_in(place / "program", is_temporary).empty());
+}
+
+TEST(Program, CommandLineTextsAsWindowsCallersWriteThem) {
+    struct Case {
+        const char* what;
+        std::string text;    // what follows the program's name
+        std::string joined;  // the output's bytes; "" for no output
+        DWORD exit_code;
+    };
+    const Case cases[] = {
+        {"quoted paths", R"("in\b.mpg" "in\a.mpg")", "ab", 0},
+        {"unquoted paths, as Send To and shortcuts give them", R"(in\b.mpg in\a.mpg)", "ab", 0},
+        {"a blank in a quoted path, two blanks after it", R"("in\c d.mpg"  in\a.mpg)", "acd", 0},
+        {"tabs between paths", "in\\b.mpg\tin\\a.mpg", "ab", 0},
+        {"closing quote missing", R"("in\c d.mpg)", "cd", 0},
+        {"only quotes: one empty path, nothing joined", R"("")", "", 1},
+        {"a quoted blank: nothing joined", R"(" ")", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder place;
+        const fs::path program = install_program(place.path());
+        put(place / "in/a.mpg", "a");
+        put(place / "in/b.mpg", "b");
+        put(place / "in/c d.mpg", "cd");
+        const Ran run = run_program(program, c.text, place.path());
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.messages;
+        if (c.joined.empty())
+            EXPECT_TRUE(names_in(place.path(), is_output).empty());
+        else
+            EXPECT_EQ(the_output_in(place.path()), c.joined);
+    }
+}
+
+TEST(Program, TextRightAfterAQuotedNameIsTheCommandLine) {
+    TempFolder place;
+    const fs::path program = install_program(place.path());
+    put(place / "a.mpg", "a");
+    const Ran run = Process(L"\"" + program.wstring() + L"\"a.mpg", place.path()).wait();
+    EXPECT_EQ(run.exit_code, 0u) << run.messages;
+    EXPECT_EQ(the_output_in(place.path()), "a");
+}
+
+TEST(Program, InputsThatCannotBeJoinedAreNamedAndTheRestIsJoined) {
+    TempFolder place;
+    const fs::path program = install_program(place.path());
+    put(place / "a.mpg", "a");
+    put(place / "b.mpg", "b");
+    fs::create_directory(place / "folder");
+    SetFileAttributesW((place / "b.mpg").c_str(), FILE_ATTRIBUTE_READONLY);  // read-only still joins
+    const Ran run = run_program(program, "a.mpg missing.mpg folder NUL b.mpg", place.path());
+    SetFileAttributesW((place / "b.mpg").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(run.exit_code, 1u);
+    EXPECT_EQ(the_output_in(place.path()), "ab");
+    for (const char* line : {"zarvik: missing.mpg: ", "zarvik: folder: ", "zarvik: NUL: Not a regular file"})
+        EXPECT_NE(run.messages.find(line), std::string::npos) << line << " in:\n" << run.messages;
+}
+
+TEST(Program, PathsLongerThan260CharactersWork) {
+    TempFolder place;
+    const fs::path program = install_program(place.path());
+    std::string deep = "in";
+    while (deep.size() < 300) deep += "\\a-folder-name-of-some-length";
+    put(fs::path(L"\\\\?\\" + (place / deep).wstring()) / L"clip.mpg", "long");
+    const Ran run = run_program(program, "\"" + narrow((place / deep).wstring()) + "\\clip.mpg\"", place.path());
+    EXPECT_EQ(run.exit_code, 0u) << run.messages;
+    EXPECT_EQ(the_output_in(place.path()), "long");
+}
+
+TEST(Program, AnOutputHeldOpenElsewhereStaysAndTheFailureIsSaid) {
+    TempFolder place;
+    const fs::path program = install_program(place.path());
+    put(place / "a.mpg", "new");
+    // This minute's output and the next one's, held open the way a player
+    // holds a clip: others may read, but not delete or replace it.
+    std::vector<HANDLE> held;
+    const std::time_t now = std::time(nullptr);
+    for (const std::time_t moment : {now, now + 60}) {
+        const fs::path old = place / output_file_name(moment);
+        put(old, "old");
+        held.push_back(CreateFileW(old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+    const Ran run = run_program(program, "a.mpg", place.path());
+    for (HANDLE handle : held) CloseHandle(handle);
+    EXPECT_EQ(run.exit_code, 1u);
+    EXPECT_NE(run.messages.find("mpg-"), std::string::npos) << run.messages;
+    for (const std::string& name : names_in(place.path(), is_output)) EXPECT_EQ(contents(place / name), "old");
+    EXPECT_TRUE(names_in(place.path(), is_temporary).empty());
+}
+
+TEST(Program, AJoinKilledHalfWayLeavesNothingBehind) {
+    TempFolder place;
+    const fs::path program = install_program(place.path());
+    {
+        // Big enough that the copy is still running when the test looks.
+        std::ofstream big(place / "big.mpg", std::ios::binary);
+        big.seekp((std::streamoff{1} << 30) - 1);
+        big.put('x');
+    }
+    Process join(L"\"" + program.wstring() + L"\" big.mpg", place.path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (names_in(place.path(), is_temporary).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(names_in(place.path(), is_temporary).empty()) << "the join never started";
+    join.kill();
+    join.wait();
+    // The system removes the file marked for removal once the dead process's
+    // handles are closed, which may take a moment.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!names_in(place.path(), is_temporary).empty() && std::chrono::steady_clock::now() < settled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(names_in(place.path(), is_temporary).empty());
+    EXPECT_TRUE(names_in(place.path(), is_output).empty());
+}
+
+}  // namespace
+}  // namespace zarvik
