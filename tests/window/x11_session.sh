@@ -1,0 +1,138 @@
+# What the end-to-end window tests share, sourced by them: a scratch folder
+# and the processes started (ended on exit), failures counted, an X server
+# (Xvfb, on a display it picks itself) with openbox, and real drags from the
+# Qt drag source (drag_source.cpp), moved by xdotool like a mouse. A script
+# sets $drag_source, and $window (the drop target) and $program (the folder
+# the outputs land in) before it drags.
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-window-e2e-XXXXXX")
+started=()  # pids of what this script started, ended in reverse order
+cleanup() {
+    local i
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do wait "${started[i]}" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+die() {
+    echo "FAIL: $*"
+    for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; cat "$log"; }; done
+    exit 1
+}
+
+# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+# --- The X server (a free display, chosen by Xvfb itself) and the window manager
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 800x600x24 3>"$work/display" 2>"$work/xvfb.err" &
+started+=($!)
+wait_until 30 grep -q '[0-9]' "$work/display" || die "Xvfb did not start"
+export DISPLAY=":$(tr -dc 0-9 <"$work/display")"
+echo "X display $DISPLAY"
+
+openbox --sm-disable 2>"$work/openbox.err" &
+started+=($!)
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until 30 wm_running || die "openbox did not start"
+
+
+# window_of TITLE: the visible top-level window with exactly that title
+# (xdotool matches without regard to case: Qt's hidden leader window is "zarvik").
+window_of() {
+    timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true
+}
+
+# geometry_of WINDOW: "X Y WIDTH HEIGHT" of its client area on the screen.
+geometry_of() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                              /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# --- Drags from another process
+source_count=0
+# start_source NAME ITEMS...: a drag source carrying ITEMS (paths or URLs).
+start_source() {
+    local name=$1
+    shift
+    source_count=$((source_count + 1))
+    "$drag_source" "zarvik-drag-source-$name" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    started+=($!)
+    wait_until 30 grep -q '^ready$' "$work/$name.out" || die "drag source $name did not start"
+    local id
+    id=$(window_of "zarvik-drag-source-$name")
+    [ -n "$id" ] || die "no window for drag source $name"
+    # Each source gets its own place, clear of the zarvik window.
+    xdotool windowmove --sync "$id" $((20 + 130 * (source_count - 1))) 20
+    eval "source_$name=$id"
+}
+
+# drag NAME: presses on source NAME, drags onto the zarvik window, lets go,
+# and prints how the drag source says it ended ("copy" or "refused").
+drag() {
+    local name=$1 id sx sy sw sh x y i before
+    eval "id=\$source_$name"
+    read -r sx sy sw sh < <(geometry_of "$id")
+    read -r wx wy ww wh < <(geometry_of "$window")
+    before=$(grep -c '^drag: ' "$work/$name.out" || true)
+    x=$((sx + sw / 2)) y=$((sy + sh / 2))
+    xdotool mousemove "$x" "$y"
+    sleep 0.05
+    xdotool mousedown 1
+    # Past the drag distance, then over to the window in steps, as a hand would.
+    for i in 1 2 3 4 5; do
+        xdotool mousemove $((x + 4 * i)) $((y + 4 * i))
+        sleep 0.03
+    done
+    local tx=$((wx + 45)) ty=$((wy + 17)) fx=$((x + 20)) fy=$((y + 20))
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove $((fx + (tx - fx) * i / 10)) $((fy + (ty - fy) * i / 10))
+        sleep 0.03
+    done
+    xdotool mousemove $((tx + 2)) "$ty"
+    sleep 0.05
+    xdotool mousemove "$tx" "$ty"
+    sleep 0.1
+    xdotool mouseup 1
+    ended() { [ "$(grep -c '^drag: ' "$work/$name.out" || true)" -gt "$before" ]; }
+    wait_until 30 ended || { echo "none"; return; }
+    grep '^drag: ' "$work/$name.out" | tail -n 1 | cut -d' ' -f2
+}
+
+outputs() { find "$program" -maxdepth 1 -name 'mpg-*.mpg' | sort; }
+# wait_for_output EXPECTED_FILE: until the one output holds exactly those bytes.
+wait_for_output() {
+    one_output_equal_to() {
+        local found
+        found=$(outputs)
+        [ -n "$found" ] && [ "$(wc -l <<<"$found")" = 1 ] && cmp -s "$found" "$1"
+    }
+    wait_until 30 one_output_equal_to "$1"
+}
+
+# drops_joined NAME EXPECTED_FILE ROUNDS WHAT: drags from source NAME onto the
+# window ROUNDS times (so that a flaky exchange shows); each drop must be taken
+# and make one output holding exactly EXPECTED_FILE's bytes.
+drops_joined() {
+    local name=$1 expected=$2 rounds=$3 what=$4 round result
+    for ((round = 1; round <= rounds; round++)); do
+        rm -f "$program"/mpg-*.mpg
+        result=$(drag "$name")
+        [ "$result" = copy ] || fail "drop $round of $what: the drag ended as \"$result\""
+        wait_for_output "$expected" || fail "drop $round of $what: output $(outputs) is not $expected"
+    done
+}

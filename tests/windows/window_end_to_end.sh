@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# zarvik.exe's drop window under wine, end to end: started with no command
+# line under Xvfb and openbox, checked from outside, and dropped onto by real
+# X11 drags from the Qt drag source, as Explorer's files arrive: files are
+# joined in sorted order beside the program, a folder is left out and named,
+# and text is refused.
+#
+#   window_end_to_end.sh ZARVIK_EXE DRAG_SOURCE
+#
+# WINEPREFIX names the (already made) wine prefix to run in. Exits 77
+# (skipped) when there is no Xvfb or no drag source, unless CI=true.
+set -euo pipefail
+
+zarvik_exe=$1 drag_source=$2
+export WINEDEBUG=-all
+
+skip() {
+    echo "$1: skipped"
+    [ "${CI:-}" = true ] && { echo "FAIL: CI must run this test"; exit 1; }
+    exit 77
+}
+command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+[ -x "$drag_source" ] || skip "no drag source at $drag_source (built by the native build's window tests)"
+for tool in wine xdotool xprop xwininfo openbox; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+
+source "$(dirname "$0")/../window/x11_session.sh"
+
+# --- The program, in a folder of its own: its output lands beside it
+program="$work/program"
+mkdir "$program"
+cp "$zarvik_exe" "$program/zarvik.exe"
+(cd "$work" && exec wine "$program/zarvik.exe" >"$work/zarvik.out" 2>"$work/zarvik.err") &
+zarvik_pid=$!
+started+=($zarvik_pid)
+
+window=$(window_of Zarvik)
+[ -n "$window" ] || die "no Zarvik window"
+read -r _ _ ww wh < <(geometry_of "$window")
+[ "$ww $wh" = "91 35" ] || fail "client area is $ww x $wh, not 91 x 35"
+# Clear of the drag sources, which line up along the top of the screen.
+xdotool windowmove --sync "$window" 400 300 >/dev/null 2>&1 || true
+
+clips="$work/clips"
+mkdir -p "$clips/one" "$clips/Two" "$clips/folder"
+head -c 3000 /dev/urandom >"$clips/one/b clip.mpg"
+head -c 5000 /dev/urandom >"$clips/one/C.mpg"
+head -c 7000 /dev/urandom >"$clips/Two/A.mpg"
+cat "$clips/one/b clip.mpg" "$clips/one/C.mpg" "$clips/Two/A.mpg" >"$work/three.expected"
+
+start_source three "$clips/Two/A.mpg" "$clips/one/C.mpg" "$clips/one/b clip.mpg"
+start_source folder "$clips/folder" "$clips/one/C.mpg"
+start_source text "https://example.com/clip.mpg"
+
+drops_joined three "$work/three.expected" 3 "three files"
+drops_joined folder "$clips/one/C.mpg" 1 "a folder and a file"
+folder_named() { grep -q 'zarvik: Z:.*\\folder: ' "$work/zarvik.err"; }
+wait_until 10 folder_named || fail "the folder was not named"
+
+rm -f "$program"/mpg-*.mpg
+result=$(drag text)
+[ "$result" = refused ] || fail "a web link was not refused: the drag ended as \"$result\""
+sleep 0.5
+[ -z "$(outputs)" ] || fail "a refused drop made an output"
+
+if [ "$failures" -gt 0 ]; then
+    for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; cat "$log"; }; done
+    exit 1
+fi
+echo "PASS"
