@@ -251,6 +251,17 @@ TEST(Program, AnOutputHeldOpenElsewhereStaysAndTheFailureIsSaid) {
     EXPECT_TRUE(names_in(place.path(), is_temporary).empty());
 }
 
+TEST(Program, LeftoverTemporariesAreClearedButNeverAnInput) {
+    TempFolder place;
+    const fs::path program = install_program(place.path());
+    put(place / ".zarvik-aaaaaa.part", "left by a run that died");
+    put(place / ".zarvik-bbbbbb.part", "salvaged");
+    const Ran run = run_program(program, ".zarvik-bbbbbb.part", place.path());
+    EXPECT_EQ(run.exit_code, 0u) << run.messages;
+    EXPECT_EQ(the_output_in(place.path()), "salvaged");
+    EXPECT_EQ(names_in(place.path(), is_temporary), std::vector<std::string>{".zarvik-bbbbbb.part"});
+}
+
 TEST(Program, AJoinKilledHalfWayLeavesNothingBehind) {
     TempFolder place;
     const fs::path program = install_program(place.path());

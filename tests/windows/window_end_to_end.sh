@@ -25,6 +25,10 @@ for tool in wine xdotool xprop xwininfo openbox; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 
+# One wine server serves one X display: whatever this prefix still runs (the
+# server lingers after the last program) would put the window on another
+# display. This test runs alone, so nothing of another test's is ended here.
+wineserver --kill 2>/dev/null || true
 source "$(dirname "$0")/../window/x11_session.sh"
 
 # --- The program, in a folder of its own: its output lands beside it
@@ -63,6 +67,10 @@ result=$(drag text)
 [ "$result" = refused ] || fail "a web link was not refused: the drag ended as \"$result\""
 sleep 0.5
 [ -z "$(outputs)" ] || fail "a refused drop made an output"
+
+kill "$zarvik_pid" 2>/dev/null || true
+wait "$zarvik_pid" 2>/dev/null || true
+wineserver --kill 2>/dev/null || true  # nor does the next test get this display
 
 if [ "$failures" -gt 0 ]; then
     for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; cat "$log"; }; done

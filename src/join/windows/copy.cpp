@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 
 namespace zarvik {
@@ -42,7 +41,7 @@ CopyResult copy_exactly(NativeFile in, NativeFile out, std::uint64_t length, con
         }
         result.copied += got;
         if (progress && !progress(result.copied)) {
-            result.error = ECANCELED;
+            result.cancelled = true;
             break;
         }
     }

@@ -10,6 +10,9 @@
 namespace zarvik {
 namespace {
 
+constexpr const char* kTemporaryPrefix = ".zarvik-";
+constexpr const char* kTemporarySuffix = ".part";
+
 std::string random_suffix() {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuv";
     std::random_device random;
@@ -28,7 +31,7 @@ bool set_delete_on_close(HANDLE file, bool remove) {
 
 OutputFile::OutputFile(const std::string& folder) : folder_(folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = folder + ".zarvik-" + random_suffix() + ".part";
+        std::string path = folder + kTemporaryPrefix + random_suffix() + kTemporarySuffix;
         // DELETE access, so that the file can be marked for removal and
         // renamed through this handle; no sharing, nobody else needs it.
         HANDLE file = CreateFileW(system_path(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
@@ -58,8 +61,15 @@ int OutputFile::cut_back() {
     return 0;
 }
 
+void OutputFile::written(std::uint64_t) {
+    // Windows writes back behind the copy on its own; publish() waits for it.
+}
+
 int OutputFile::publish(const std::string& final_path) {
     if (fd_ == kNoFile) return error_ != 0 ? error_ : ERROR_INVALID_HANDLE;
+    // On the disk before it is named, so that a power cut after "done"
+    // leaves the whole new output. The file system's journal keeps the name.
+    if (!FlushFileBuffers(fd_)) return static_cast<int>(GetLastError());
     // Kept first, renamed second: a run that dies in between leaves a named
     // temporary, never a lost output. The other way round, the renamed file
     // would go at close, and with it the old output it replaced.
@@ -80,6 +90,55 @@ int OutputFile::publish(const std::string& final_path) {
     }
     temporary_path_.clear();
     return 0;
+}
+
+namespace {
+
+// Volume and file number: the same file under any of its names.
+bool identity_of(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return known;
+}
+
+bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+}  // namespace
+
+void OutputFile::clear_abandoned_temporaries(const std::vector<InputReport>& inputs) {
+    // A run that died between keeping its output and renaming it left its
+    // temporary under a name. A live run holds its own without sharing, and
+    // a run reading one (named as an input) does not share it for deletion,
+    // so the system refuses to delete either of those.
+    WIN32_FIND_DATAW found{};
+    const std::wstring folder = system_path(folder_);
+    HANDLE search = FindFirstFileW((folder + wide(kTemporaryPrefix) + L"*" + wide(kTemporarySuffix)).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<BY_HANDLE_FILE_INFORMATION> named;
+    bool named_known = false;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::wstring path = folder + found.cFileName;
+        if (!named_known) {
+            for (const InputReport& input : inputs)
+                if (BY_HANDLE_FILE_INFORMATION info{}; identity_of(system_path(input.path), info))
+                    named.push_back(info);
+            named_known = true;
+        }
+        // Named to salvage it: an input is never deleted.
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!identity_of(path, info)) continue;
+        bool is_input = false;
+        for (const auto& input : named) is_input = is_input || same_file(input, info);
+        if (!is_input) DeleteFileW(path.c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 void OutputFile::discard() {
