@@ -1,0 +1,419 @@
+#!/usr/bin/env bash
+# The drop window end to end on Wayland. The real program runs as a native
+# Wayland client on a headless sway, and is dropped onto from another process
+# (tests/window/drag_source.cpp) on the same compositor, the pointer driven by
+# sway's own cursor commands:
+#   - its window maps at 91 x 35 logical pixels, and a drop is joined in order;
+#   - at output scale 2 the window is still 91 x 35 logical, its picture is the
+#     one drawn for scale 2 (not the scale-1 picture blown up), and a drop works;
+#   - told by sway to go full screen, it comes back to normal and goes on;
+#   - on a weston nested in sway, which leaves the title bar to Qt, a click on
+#     that title bar's maximize button is survived and the next drop joined,
+#     and its close button ends the program with success.
+#
+#   wayland_end_to_end.sh ZARVIK MODULE DRAG_SOURCE VIRTUAL_POINTER PICTURE_AT_SCALE
+#
+# sway will not run as root: as root, everything on the compositors runs as an
+# unprivileged uid (ZARVIK_TEST_UID, 65534 unless set). Exits 77 (skipped) when
+# sway, weston or grim is missing or a compositor cannot start, except with
+# CI=true, where that is a failure. With ZARVIK_WAYLAND_SCREENSHOTS=DIR it
+# keeps its screenshots there.
+set -euo pipefail
+
+zarvik_built=$1 module_built=$2 drag_source_built=$3 pointer_built=$4 picture_at_scale=$5
+
+cannot_run() {
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: $* (in CI this test must run)"
+        exit 1
+    fi
+    echo "$*: skipped"
+    exit 77
+}
+for tool in sway swaymsg weston grim; do
+    command -v "$tool" >/dev/null || cannot_run "$tool is not installed"
+done
+for tool in jq convert compare setpriv; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-wayland-e2e-XXXXXX")
+started=()  # pids of what this script started, ended in reverse order
+cleanup() {
+    local i
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do wait "${started[i]}" 2>/dev/null || true; done
+    if [ -n "${ZARVIK_WAYLAND_SCREENSHOTS:-}" ]; then
+        mkdir -p "$ZARVIK_WAYLAND_SCREENSHOTS"
+        cp "$work"/shots/*.png "$work"/*.png "$ZARVIK_WAYLAND_SCREENSHOTS/" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+show_logs() {
+    local log
+    for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; tail -n 40 "$log"; }; done
+    return 0
+}
+die() {
+    echo "FAIL: $*"
+    show_logs
+    exit 1
+}
+
+# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+# --- Who runs the compositors and their clients, and where
+if [ "$(id -u)" = 0 ]; then
+    uid=${ZARVIK_TEST_UID:-65534}
+    as_user=(setpriv "--reuid=$uid" "--regid=$uid" --clear-groups)
+else
+    uid=$(id -u)
+    as_user=()
+fi
+mkdir -p "$work/runtime" "$work/home" "$work/bin" "$work/program" "$work/shots"
+chmod 700 "$work/runtime"
+cp "$zarvik_built" "$module_built" "$work/program/"
+cp "$drag_source_built" "$pointer_built" "$work/bin/"
+chmod 755 "$work"
+[ "$(id -u)" = 0 ] && chown -R "$uid:$uid" "$work/runtime" "$work/home" "$work/program" "$work/shots"
+unset WAYLAND_DISPLAY DISPLAY SWAYSOCK
+sway_display=""
+
+# on_compositor ENV=VALUE... COMMAND...: runs COMMAND as the compositors' user.
+on_compositor() {
+    local sway_socket=()
+    [ -n "${swaysock:-}" ] && sway_socket=(SWAYSOCK="$swaysock")
+    "${as_user[@]}" env HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$sway_display" \
+        "${sway_socket[@]}" QT_QPA_PLATFORM=wayland "$@"
+}
+# start_on_compositor COMMAND... &: the same in the background, as a process of
+# its own (so that $! is the command's pid, for the cleanup to end).
+start_on_compositor() {
+    local sway_socket=()
+    [ -n "${swaysock:-}" ] && sway_socket=(SWAYSOCK="$swaysock")
+    exec "${as_user[@]}" env HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$sway_display" \
+        "${sway_socket[@]}" QT_QPA_PLATFORM=wayland "$@"
+}
+sway_command() { on_compositor swaymsg -- "$@" >/dev/null; }
+
+# --- sway, headless, with a pointer
+cat >"$work/sway.conf" <<'EOF'
+xwayland disable
+output HEADLESS-1 resolution 1280x800 position 0 0
+default_border none
+default_floating_border none
+focus_follows_mouse no
+EOF
+start_on_compositor WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$work/sway.conf" \
+    >"$work/sway.out" 2>"$work/sway.err" &
+started+=($!)
+sway_up() {
+    sway_display=$(cd "$work/runtime" && ls wayland-? 2>/dev/null | head -n 1)
+    swaysock=$(ls "$work"/runtime/sway-ipc.*.sock 2>/dev/null | head -n 1)
+    [ -n "$sway_display" ] && [ -n "$swaysock" ] && on_compositor swaymsg -t get_version >/dev/null 2>&1
+}
+wait_until 30 sway_up || { show_logs; cannot_run "headless sway did not start"; }
+echo "sway on $sway_display"
+
+# The pointer takes its commands through a FIFO, which stays open as fd 7.
+mkfifo "$work/pointer.in"
+start_on_compositor "$work/bin/$(basename "$pointer_built")" <"$work/pointer.in" >"$work/pointer.out" 2>"$work/pointer.err" &
+started+=($!)
+exec 7>"$work/pointer.in"
+wait_until 30 grep -q '^ready$' "$work/pointer.out" || die "the virtual pointer client did not start"
+pointer_commands=0
+pointer_caught_up() { [ "$(grep -c '^ok$' "$work/pointer.out")" -ge "$pointer_commands" ]; }
+# pointer COMMAND: one command to the pointer, once the compositor has handled it.
+pointer() {
+    echo "$*" >&7
+    pointer_commands=$((pointer_commands + 1))
+    wait_until 10 pointer_caught_up || die "the virtual pointer stopped answering"
+}
+# The layout's size in logical pixels, which absolute pointer positions are in.
+read_layout() { read -r layout_width layout_height < <(on_compositor swaymsg -t get_outputs |
+    jq -r '.[0].rect | "\(.width) \(.height)"'); }
+read_layout
+
+# sway_window TITLE_REGEX: "X Y WIDTH HEIGHT FULLSCREEN" of that window's
+# content, in logical pixels of the screen, when sway shows it.
+sway_window() {
+    on_compositor swaymsg -t get_tree | jq -r --arg title "$1" \
+        'first(.. | objects | select(.pid? != null and .visible == true and (.name // "" | test($title)))
+               | "\(.rect.x) \(.rect.y) \(.geometry.width) \(.geometry.height) \(.fullscreen_mode)") // empty'
+}
+
+shown() { [ -n "$(sway_window "$1")" ]; }
+
+pointer_at() { pointer to "$1" "$2" "$layout_width" "$layout_height"; }
+click_at() {
+    pointer_at $(($1 + 2)) "$2"
+    sleep 0.3
+    pointer_at "$1" "$2"
+    sleep 0.3
+    pointer press
+    sleep 0.1
+    pointer release
+}
+
+# drag_and_drop SOURCE X1 Y1 X2 Y2: presses at X1 Y1, drags to X2 Y2 as a hand
+# would, lets go, and prints how drag source SOURCE says it ended ("copy" or
+# "refused"; "none" when it says nothing).
+drag_and_drop() {
+    local name=$1 x=$2 y=$3 tx=$4 ty=$5 i before
+    before=$(grep -c '^drag: ' "$work/$name.out" || true)
+    pointer_at "$x" "$y"
+    sleep 0.1
+    pointer press
+    for i in 1 2 3 4 5; do
+        pointer_at $((x + 3 * i)) $((y + 3 * i))
+        sleep 0.03
+    done
+    local fx=$((x + 15)) fy=$((y + 15))
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        pointer_at $((fx + (tx - fx) * i / 10)) $((fy + (ty - fy) * i / 10))
+        sleep 0.03
+    done
+    pointer_at $((tx + 1)) "$ty"
+    sleep 0.1
+    pointer_at "$tx" "$ty"
+    sleep 0.2
+    pointer release
+    ended() { [ "$(grep -c '^drag: ' "$work/$name.out" || true)" -gt "$before" ]; }
+    wait_until 30 ended || { echo none; return; }
+    grep '^drag: ' "$work/$name.out" | tail -n 1 | cut -d' ' -f2
+}
+
+# start_source NAME DISPLAY ITEMS...: a drag source on DISPLAY carrying ITEMS.
+start_source() {
+    local name=$1 display=$2
+    shift 2
+    sway_display=$display start_on_compositor "$work/bin/$(basename "$drag_source_built")" "zarvik-drag-source-$name" "$@" \
+        >"$work/$name.out" 2>"$work/$name.err" &
+    started+=($!)
+    wait_until 30 grep -q '^ready$' "$work/$name.out" || die "drag source $name did not start"
+}
+
+# start_zarvik LOG DISPLAY [ENV=VALUE...]: the program with no arguments.
+start_zarvik() {
+    local log=$1 display=$2
+    shift 2
+    (cd "$work" && sway_display=$display exec "${as_user[@]}" env HOME="$work/home" \
+        XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$display" QT_QPA_PLATFORM=wayland "$@" \
+        "$work/program/zarvik" >"$work/$log.out" 2>"$work/$log.err") &
+    zarvik_pid=$!
+    started+=($zarvik_pid)
+}
+
+outputs() { find "$work/program" -maxdepth 1 -name 'mpg-*.mpg' | sort; }
+# joined_as EXPECTED_FILE: until the one output holds exactly those bytes.
+joined_as() {
+    one_output_equal_to() {
+        local found
+        found=$(outputs)
+        [ -n "$found" ] && [ "$(wc -l <<<"$found")" = 1 ] && cmp -s "$found" "$1"
+    }
+    wait_until 30 one_output_equal_to "$1"
+}
+alive() { kill -0 "$zarvik_pid" 2>/dev/null; }
+
+clips="$work/clips"
+mkdir -p "$clips/one" "$clips/Two"
+head -c 3000 /dev/urandom >"$clips/one/b clip.mpg"
+head -c 5000 /dev/urandom >"$clips/one/C.mpg"
+head -c 7000 /dev/urandom >"$clips/Two/A.mpg"
+chmod -R a+rX "$clips"
+# Sorted by whole path, without regard to case: one/b, one/C, Two/A.
+cat "$clips/one/b clip.mpg" "$clips/one/C.mpg" "$clips/Two/A.mpg" >"$work/three.expected"
+drop_items=("$clips/Two/A.mpg" "$clips/one/C.mpg" "$clips/one/b clip.mpg")
+
+# drop_on_sway WHAT: drags from source "sway" onto the zarvik window and checks the join.
+drop_on_sway() {
+    local sx sy sw sh zx zy zw zh result
+    read -r sx sy sw sh _ < <(sway_window '^zarvik-drag-source-sway$')
+    read -r zx zy zw zh _ < <(sway_window '^Zarvik$')
+    rm -f "$work"/program/mpg-*.mpg
+    result=$(drag_and_drop sway $((sx + sw / 2)) $((sy + sh / 2)) $((zx + zw / 2)) $((zy + zh / 2)))
+    [ "$result" = copy ] || fail "$1: the drag ended as \"$result\""
+    joined_as "$work/three.expected" || fail "$1: output $(outputs) is not the three files in order"
+}
+
+# --- On sway, at scale 1
+start_source sway "$sway_display" "${drop_items[@]}"
+wait_until 30 shown '^zarvik-drag-source-sway$' || die "sway does not show the drag source"
+sway_command '[title="^zarvik-drag-source-sway$"]' move absolute position 40 40
+start_zarvik zarvik-sway "$sway_display"
+wait_until 30 shown '^Zarvik$' || die "sway does not show the Zarvik window"
+sway_command '[title="^Zarvik$"]' move absolute position 400 300
+sleep 0.5
+read -r _ _ width height _ < <(sway_window '^Zarvik$')
+[ "$width x $height" = "91 x 35" ] || fail "at scale 1 the window is $width x $height, not 91 x 35"
+for round in 1 2 3; do drop_on_sway "drop $round at scale 1"; done
+
+# --- Scale 2: still 91 x 35 logical, the picture drawn for scale 2
+sway_command output HEADLESS-1 scale 2
+read_layout
+# Started anew on the scaled output, as in a session at that scale.
+kill "$zarvik_pid" 2>/dev/null || true
+wait "$zarvik_pid" 2>/dev/null || true
+start_zarvik zarvik-sway-scale-2 "$sway_display"
+wait_until 30 shown '^Zarvik$' || die "sway does not show the Zarvik window at scale 2"
+sway_command '[title="^Zarvik$"]' move absolute position 200 150
+sleep 1
+read -r zx zy width height _ < <(sway_window '^Zarvik$')
+[ "$width x $height" = "91 x 35" ] || fail "at scale 2 the window is $width x $height logical, not 91 x 35"
+"$picture_at_scale" 2 "$work/picture-at-2.png" || die "cannot render the picture for scale 2"
+picture_crisp() {
+    on_compositor grim -s 2 "$work/shots/screen-scale-2.png" 2>>"$work/grim.err" || return 1
+    convert "$work/shots/screen-scale-2.png" -crop "182x70+$((2 * zx))+$((2 * zy))" +repage "$work/window-at-scale-2.png"
+    local background differing
+    background=$(convert "$work/window-at-scale-2.png" -format '%[pixel:p{150,30}]' info:)
+    convert "$work/picture-at-2.png" -background "$background" -flatten "$work/picture-expected.png"
+    convert "$work/window-at-scale-2.png" -crop 64x64+0+0 +repage "$work/picture-shown.png"
+    differing=$(compare -metric AE -fuzz 2% "$work/picture-shown.png" "$work/picture-expected.png" null: 2>&1) || true
+    [ "$differing" = 0 ]
+}
+pointer_at 5 5  # sway draws its pointer into screenshots
+wait_until 20 picture_crisp || fail "at scale 2 the window does not show the picture drawn for scale 2"
+for round in 1 2; do drop_on_sway "drop $round at scale 2"; done
+sway_command output HEADLESS-1 scale 1
+read_layout
+sleep 0.5
+
+# --- Put in full screen by the compositor: back to normal at once, and goes on
+sway_command '[title="^Zarvik$"]' fullscreen enable
+sleep 1
+alive || die "zarvik ended when sway made it full screen"
+read -r _ _ width height fullscreen < <(sway_window '^Zarvik$')
+[ "$fullscreen" = 0 ] || fail "the window stayed full screen"
+[ "$width x $height" = "91 x 35" ] || fail "after full screen the window is $width x $height, not 91 x 35"
+drop_on_sway "drop after full screen"
+
+kill "$zarvik_pid" 2>/dev/null || true
+wait "$zarvik_pid" 2>/dev/null || true
+
+# --- weston nested in sway: Qt draws the title bar, with a maximize button
+background='srgb(32,64,96)'
+cat >"$work/weston.ini" <<'EOF'
+[core]
+idle-time=0
+[shell]
+background-color=0xff204060
+panel-position=none
+EOF
+start_on_compositor weston --config="$work/weston.ini" --backend=wayland-backend.so --socket=zarvik-weston \
+    --width=900 --height=600 >"$work/weston.out" 2>"$work/weston.err" &
+started+=($!)
+weston_up() { [ -S "$work/runtime/zarvik-weston" ] && shown '^Weston Compositor'; }
+wait_until 30 weston_up || { show_logs; cannot_run "weston did not start nested in sway"; }
+sway_command '[title="^Weston Compositor"]' floating enable, move absolute position 0 0
+sleep 1
+
+# Screenshots of sway at scale 1; weston's output is where its background is.
+screenshot() { on_compositor grim "$work/shots/$1.png" 2>>"$work/grim.err"; }
+screenshot weston
+read -r ow oh ox oy < <(convert "$work/shots/weston.png" -fill black -fuzz 0.5% +opaque "$background" \
+    -fill white -opaque "$background" -trim -format '%w %h %X %Y\n' info: | tr -d +)
+[ "$ow x $oh" = "900 x 600" ] || die "cannot find weston's output on the screen (found $ow x $oh)"
+# weston draws its own pointer: kept in its lower right corner, out of the way.
+park_pointer() { pointer_at $((ox + ow - 3)) $((oy + oh - 3)); }
+park_pointer
+
+# qt_frames: "X Y" of each frame Qt draws around a 91 x 35 window on weston's
+# output, in screen coordinates. Found by the window colour of its title bar
+# and client area, thinned so that thin strokes (text, weston's pointer) drop
+# out; its left end is taken from the right, as the title's icon and text
+# break the colour there.
+qt_frames() {
+    screenshot frames
+    convert "$work/shots/frames.png" -crop "${ow}x${oh}+$ox+$oy" +repage -fill black -fuzz 0.5% \
+        +opaque 'srgb(239,239,239)' -fill white -opaque 'srgb(239,239,239)' -morphology Erode Square:3 \
+        -define connected-components:verbose=true -connected-components 8 null: |
+        awk -v ox="$ox" -v oy="$oy" '$NF == "srgb(255,255,255)" { split($2, g, /[x+]/);
+            if (g[1] >= 50 && g[1] <= 91 && g[2] >= 60 && g[2] <= 62) print g[3] + g[1] + 3 - 97 + ox, g[4] - 3 + oy }'
+}
+
+start_source weston "zarvik-weston" "${drop_items[@]}"
+sleep 1
+# The drag source's blue, with its frame around it.
+read -r sw sh sx sy < <(screenshot source && convert "$work/shots/source.png" -crop "${ow}x${oh}+$ox+$oy" +repage \
+    -fill black -fuzz 0.5% +opaque 'srgb(48,96,192)' -fill white -opaque 'srgb(48,96,192)' -trim \
+    -format '%w %h %X %Y\n' info: | tr -d +)
+[ "$sw x $sh" = "120 x 80" ] || die "cannot find the drag source on weston (found $sw x $sh)"
+sx=$((sx + ox)) sy=$((sy + oy))
+
+# weston places new windows at random: started again until it is clear of the source.
+zarvik_frame=""
+for attempt in 1 2 3 4 5 6; do
+    start_zarvik zarvik-weston zarvik-weston WAYLAND_DEBUG=1
+    mapped() { zarvik_frame=$(qt_frames | head -n 1); [ -n "$zarvik_frame" ]; }
+    wait_until 30 mapped || die "the Zarvik window did not show on weston"
+    read -r fx fy <<<"$zarvik_frame"
+    # Clear of the source's window and its title bar.
+    if [ $((fx + 97)) -lt $((sx - 3)) ] || [ "$fx" -gt $((sx + 123)) ] ||
+        [ $((fy + 68)) -lt $((sy - 30)) ] || [ "$fy" -gt $((sy + 83)) ]; then
+        break
+    fi
+    kill "$zarvik_pid" 2>/dev/null || true
+    wait "$zarvik_pid" 2>/dev/null || true
+    zarvik_frame=""
+    sleep 0.5
+done
+[ -n "$zarvik_frame" ] || die "weston kept placing the Zarvik window over the drag source"
+echo "on weston: Zarvik's frame at $fx $fy, the drag source at $sx $sy"
+
+drop_on_weston() {
+    rm -f "$work"/program/mpg-*.mpg
+    local result
+    result=$(drag_and_drop weston $((sx + 60)) $((sy + 40)) $((fx + 3 + 45)) $((fy + 30 + 17)))
+    park_pointer
+    [ "$result" = copy ] || fail "$1: the drag ended as \"$result\""
+    joined_as "$work/three.expected" || fail "$1: output $(outputs) is not the three files in order"
+}
+drop_on_weston "drop on weston"
+
+# Qt's title bar: minimize, maximize and close buttons, 18 pixels wide, 5
+# apart and 8 from the right edge, centred in the 30-pixel bar.
+click_at $((fx + 97 - 8 - 18 - 5 - 9)) $((fy + 15))
+park_pointer
+sleep 1
+grep -q 'xdg_toplevel@[0-9]*\.set_maximized()' "$work/zarvik-weston.err" ||
+    fail "the click did not reach the maximize button"
+grep -q 'does not match the configured maximized state' "$work/zarvik-weston.err" &&
+    fail "weston took the window for a maximized one of the wrong size"
+if alive; then
+    drop_on_weston "drop after maximize"
+    alive || fail "zarvik ended after the drop that followed maximize"
+else
+    fail "zarvik ended after a click on maximize"
+fi
+
+# The close button ends the program, with success.
+click_at $((fx + 97 - 8 - 9)) $((fy + 15))
+if wait_until 30 eval '! alive'; then
+    status=0
+    wait "$zarvik_pid" || status=$?
+    [ "$status" = 0 ] || fail "zarvik ended with status $status when closed"
+else
+    fail "zarvik did not end when its close button was clicked"
+fi
+
+if [ "$failures" -gt 0 ]; then
+    show_logs
+    exit 1
+fi
+echo "PASS"
