@@ -21,7 +21,7 @@ skip() {
 }
 command -v Xvfb >/dev/null || skip "Xvfb is not installed"
 [ -x "$drag_source" ] || skip "no drag source at $drag_source (built by the native build's window tests)"
-for tool in wine xdotool xprop xwininfo openbox; do
+for tool in wine xdotool xprop xwininfo openbox import convert; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 
@@ -58,9 +58,21 @@ start_source folder "$clips/folder" "$clips/one/C.mpg"
 start_source text "https://example.com/clip.mpg"
 
 drops_joined three "$work/three.expected" 3 "three files"
+# For a moment after a join, a green badge on the picture says it went well.
+read -r wx wy _ _ < <(geometry_of "$window")
+green_mark() {
+    import -window root "$work/screen.png" 2>/dev/null || return 1
+    read -r r g b < <(convert "$work/screen.png" \
+        -format "%[fx:int(255*p{$((wx + 25)),$((wy + 21))}.r)] %[fx:int(255*p{$((wx + 25)),$((wy + 21))}.g)] %[fx:int(255*p{$((wx + 25)),$((wy + 21))}.b)]" info:)
+    [ "$g" -gt $((r + 60)) ] && [ "$g" -gt $((b + 60)) ]
+}
+wait_until 3 green_mark || fail "no mark of success on the picture"
 drops_joined folder "$clips/one/C.mpg" 1 "a folder and a file"
 folder_named() { grep -q 'zarvik: Z:.*\\folder: ' "$work/zarvik.err"; }
 wait_until 10 folder_named || fail "the folder was not named"
+# ... and in a message beside the window, titled like it.
+message_shown() { [ "$(xdotool search --onlyvisible --name '^Zarvik$' 2>/dev/null | wc -l)" -ge 2 ]; }
+wait_until 10 message_shown || fail "no message for the folder left out"
 
 rm -f "$program"/mpg-*.mpg
 result=$(drag text)

@@ -6,6 +6,7 @@
 #include <ole2.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -26,6 +27,9 @@ constexpr int kHeight = 35;
 constexpr int kPictureSize = 32;
 constexpr int kProgressBarHeight = 3;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // no minimize or maximize box
+
+constexpr UINT kMarkMilliseconds = 4000;
+constexpr UINT_PTR kMarkTimer = 1;
 
 constexpr UINT kProgressMessage = WM_APP + 1;
 constexpr UINT kFinishedMessage = WM_APP + 2;
@@ -146,6 +150,7 @@ private:
     void create();
     void resize_for(UINT dpi, const RECT* suggested);
     void paint();
+    void paint_mark(HDC dc) const;
     void finished();
     bool close_asked();
     void set_tip(const std::wstring& text);
@@ -167,6 +172,8 @@ private:
     std::atomic<int> permille_{0};
     std::atomic<bool> progress_queued_{false};
     std::string last_output_;  // the last output made, for "show in folder"
+    bool mark_shown_ = false;  // for a moment after a join: how it went, on the picture
+    bool mark_good_ = false;
 };
 
 HRESULT DropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
@@ -193,6 +200,7 @@ HRESULT DropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
 }
 
 void DropWindow::Form_OLEDragDrop(std::vector<std::string> Data) {
+    mark_shown_ = false;
     abandon_ = false;
     permille_ = 0;
     set_tip(kBusyTip);
@@ -217,6 +225,9 @@ void DropWindow::finished() {
     const JoinOutcome outcome = outcome_of(report_);
     if (outcome.output_made) last_output_ = report_.output_path;
     set_tip(wide(outcome.summary));
+    mark_shown_ = true;
+    mark_good_ = outcome.details.empty();
+    SetTimer(window_, kMarkTimer, kMarkMilliseconds, nullptr);
     InvalidateRect(window_, nullptr, TRUE);
     // The wait cursor goes at once, not at the next move of the mouse.
     POINT at{};
@@ -279,6 +290,33 @@ void DropWindow::resize_for(UINT dpi, const RECT* suggested) {
     InvalidateRect(window_, nullptr, TRUE);
 }
 
+void DropWindow::paint_mark(HDC dc) const {
+    // A badge on the picture's lower right corner: a tick when the output was
+    // made from everything, an exclamation mark otherwise.
+    const auto at = [this](int pixels) { return scaled(pixels, dpi_); };
+    HPEN rim = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    HPEN white = CreatePen(PS_SOLID, std::max(1, at(2)), RGB(255, 255, 255));
+    HBRUSH fill = CreateSolidBrush(mark_good_ ? RGB(0x2e, 0x9e, 0x44) : RGB(0xd9, 0x6c, 0x00));
+    const HGDIOBJ old_pen = SelectObject(dc, rim);
+    const HGDIOBJ old_brush = SelectObject(dc, fill);
+    Ellipse(dc, at(19), at(19), at(32), at(32));
+    SelectObject(dc, white);
+    if (mark_good_) {
+        const POINT tick[] = {{at(22), at(25)}, {at(25), at(28)}, {at(29), at(23)}};
+        Polyline(dc, tick, 3);
+    } else {
+        MoveToEx(dc, at(25), at(22), nullptr);
+        LineTo(dc, at(25), at(27));
+        MoveToEx(dc, at(25), at(29), nullptr);
+        LineTo(dc, at(25), at(30));
+    }
+    SelectObject(dc, old_pen);
+    SelectObject(dc, old_brush);
+    DeleteObject(rim);
+    DeleteObject(white);
+    DeleteObject(fill);
+}
+
 void DropWindow::paint() {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(window_, &paint);
@@ -290,6 +328,8 @@ void DropWindow::paint() {
         bar.top = client.bottom - scaled(kProgressBarHeight, dpi_);
         bar.right = client.left + MulDiv(client.right - client.left, permille_.load(), 1000);
         FillRect(dc, &bar, GetSysColorBrush(COLOR_HIGHLIGHT));
+    } else if (mark_shown_) {
+        paint_mark(dc);
     }
     EndPaint(window_, &paint);
 }
@@ -318,6 +358,13 @@ LRESULT DropWindow::handle(UINT message, WPARAM w, LPARAM l) {
             if (!last_output_.empty()) {
                 const std::wstring arguments = L"/select,\"" + wide(last_output_) + L"\"";
                 ShellExecuteW(window_, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL);
+            }
+            return 0;
+        case WM_TIMER:
+            if (w == kMarkTimer) {
+                KillTimer(window_, kMarkTimer);
+                mark_shown_ = false;
+                InvalidateRect(window_, nullptr, TRUE);
             }
             return 0;
         case kProgressMessage:
