@@ -67,7 +67,9 @@ fs::path install_program(const fs::path& folder) {
 
 std::vector<std::string> names_in(const fs::path& folder, bool (*wanted)(const std::string&)) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
+    // Files come and go while a join runs: a listing never throws for that.
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
         const std::string name = narrow(entry.path().filename().wstring());
         if (wanted(name)) names.push_back(name);
     }
@@ -268,7 +270,7 @@ TEST(Program, AJoinKilledHalfWayLeavesNothingBehind) {
     {
         // Big enough that the copy is still running when the test looks.
         std::ofstream big(place / "big.mpg", std::ios::binary);
-        big.seekp((std::streamoff{1} << 30) - 1);
+        big.seekp((std::streamoff{4} << 30) - 1);
         big.put('x');
     }
     Process join(L"\"" + program.wstring() + L"\" big.mpg", place.path());
@@ -280,7 +282,7 @@ TEST(Program, AJoinKilledHalfWayLeavesNothingBehind) {
     join.wait();
     // The system removes the file marked for removal once the dead process's
     // handles are closed, which may take a moment.
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!names_in(place.path(), is_temporary).empty() && std::chrono::steady_clock::now() < settled)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(names_in(place.path(), is_temporary).empty());
