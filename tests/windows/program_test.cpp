@@ -274,10 +274,20 @@ TEST(Program, AJoinKilledHalfWayLeavesNothingBehind) {
         big.put('x');
     }
     Process join(L"\"" + program.wstring() + L"\" big.mpg", place.path());
+    // Killed once bytes are being copied. (Between its creation and its
+    // marking for removal, two calls apart, a temporary killed would keep its
+    // name until the next run clears it away.)
+    const auto copying = [&] {
+        for (const std::string& name : names_in(place.path(), is_temporary)) {
+            std::error_code unknown;
+            if (fs::file_size(place / name, unknown) > 0 && !unknown) return true;
+        }
+        return false;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (names_in(place.path(), is_temporary).empty() && std::chrono::steady_clock::now() < deadline)
+    while (!copying() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_FALSE(names_in(place.path(), is_temporary).empty()) << "the join never started";
+    ASSERT_TRUE(copying()) << "the join never started copying";
     join.kill();
     join.wait();
     // The system removes the file marked for removal once the dead process's
