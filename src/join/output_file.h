@@ -55,8 +55,7 @@ private:
     std::uint64_t end_ = 0;
     std::string folder_;
     std::string temporary_path_;  // where the file has a name before it is complete
-    std::uint64_t writing_back_from_ = 0;  // start of the stretch last sent to the disk
-    std::uint64_t written_back_to_ = 0;    // its end: what follows is not on its way yet
+    std::uint64_t written_back_to_ = 0;  // what follows has not been sent to the disk yet
 };
 
 }  // namespace zarvik

@@ -17,9 +17,9 @@ namespace {
 
 // 0666 less the umask, as for any file a user creates.
 constexpr mode_t kNewFileMode = 0666;
-// Data is sent to the disk behind the copy in stretches of at least this much.
-// Small enough that little is left for the flush before publishing (a USB
-// stick writes a few tens of megabytes a second), big enough that the disk
+// Data is sent to the disk behind the copy in stretches of at least this much
+// (a kernel copy step is 64 MiB, and is one stretch): small enough that the
+// flush before publishing has little left to start, big enough that the disk
 // gets long writes.
 constexpr std::uint64_t kWriteBehindStretch = std::uint64_t{8} << 20;
 constexpr int kNameAttempts = 100;
@@ -88,22 +88,17 @@ OutputFile::~OutputFile() { discard(); }
 void OutputFile::written(std::uint64_t copied) {
     const std::uint64_t at = end_ + copied;
     if (at < written_back_to_ + kWriteBehindStretch) return;
-    // This stretch starts on its way to the disk...
+    // This stretch starts on its way to the disk, and the copy goes on without
+    // waiting for it: waiting for older stretches as well (to bound what is
+    // in flight) made a 3 GiB join 1.5 to 3 times slower here, and the kernel
+    // throttles a writer that gets too far ahead of the disk anyway. Failures
+    // show again, and count, at the flush before publishing.
     sync_file_range(fd_, static_cast<off_t>(written_back_to_), static_cast<off_t>(at - written_back_to_),
                     SYNC_FILE_RANGE_WRITE);
-    // ...and the one before it is waited for, so that what is not yet on the
-    // disk stays within two stretches however long the output. Failures show
-    // again, and count, at the flush before publishing.
-    if (writing_back_from_ < written_back_to_)
-        sync_file_range(fd_, static_cast<off_t>(writing_back_from_),
-                        static_cast<off_t>(written_back_to_ - writing_back_from_),
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-    writing_back_from_ = written_back_to_;
     written_back_to_ = at;
 }
 
 int OutputFile::cut_back() {
-    writing_back_from_ = std::min(writing_back_from_, end_);
     written_back_to_ = std::min(written_back_to_, end_);
     if (ftruncate(fd_, static_cast<off_t>(end_)) != 0) return errno;
     if (lseek(fd_, static_cast<off_t>(end_), SEEK_SET) < 0) return errno;
