@@ -205,11 +205,24 @@ mark_orange() { screenshot unreadable && orange $((wx + 22)) $((wy + 22)); }
 wait_until 3 mark_orange || fail "no warning mark on the picture"
 grep -qF "zarvik: $clips/unreadable.mpg: Permission denied" "$work/zarvik.err" || fail "the unreadable file was not reported"
 
-# --- Closing: the window manager's close ends the program, with success
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-xdotool key --clearmodifiers alt+F4
+# --- Closing: the outcome dialog first, as a user would, then the window; the
+# window manager's close ends the program, with success. Under load the focus
+# can lag behind windowactivate and alt+F4 reach the other window, so each
+# close is tried again until its window is gone.
 gone() { ! kill -0 "$zarvik_pid" 2>/dev/null; }
-if wait_until 30 gone; then
+open_dialog() { xdotool search --onlyvisible --name '^Zarvik: ' 2>/dev/null | head -n 1; }
+no_dialog() { [ -z "$(open_dialog)" ]; }
+for attempt in 1 2 3 4 5 6; do
+    dialog=$(open_dialog)
+    xdotool windowactivate --sync "${dialog:-$window}" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers alt+F4
+    if [ -n "$dialog" ]; then
+        wait_until 5 no_dialog || true
+    else
+        wait_until 10 gone && break
+    fi
+done
+if gone; then
     status=0
     wait "$zarvik_pid" || status=$?
     [ "$status" = 0 ] || fail "zarvik ended with status $status when closed"
