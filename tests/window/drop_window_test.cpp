@@ -20,6 +20,8 @@
 #include <cmath>
 #include <ctime>
 #include <functional>
+#include <new>
+#include <set>
 
 #include "front/command_line.h"
 #include "front/form1.h"
@@ -340,6 +342,28 @@ TEST_F(DropWindowTest, WhileAJoinRunsTheWindowAnswersShowsProgressAndRefusesDrop
     std::remove(testing::the_output_in(program_folder.path()).c_str());
     drop_and_wait({clips / "late.mpg"});
     EXPECT_EQ(output(), "late ");
+}
+
+TEST_F(DropWindowTest, RunningOutOfMemoryMidJoinIsReportedAndTheWindowGoesOn) {
+    write_file(clips / "a.mpg", "first ");
+    write_file(clips / "b.mpg", "second ");
+    // Earlier outputs under both names the join could take, across a minute's turn.
+    const std::time_t now = std::time(nullptr);
+    const std::vector<std::string> earlier = {output_file_name(now), output_file_name(now + 60)};
+    for (const std::string& name : earlier) write_file(program_folder / name, "earlier");
+    window.join_worker().set_step_observer([](const JoinProgress& progress) {
+        if (progress.input_index == 1) throw std::bad_alloc();
+    });
+    const std::string printed = drop_and_wait({clips / "a.mpg", clips / "b.mpg"});
+    EXPECT_NE(printed.find(": Cannot allocate memory"), std::string::npos) << printed;
+    for (const std::string& name : earlier) EXPECT_EQ(read_file(program_folder / name), "earlier") << name;
+    EXPECT_EQ(folder_entries(program_folder.path()).size(), std::set(earlier.begin(), earlier.end()).size())
+        << "the unfinished output was left behind";
+
+    for (const std::string& name : earlier) std::remove((program_folder / name).c_str());
+    window.join_worker().set_step_observer({});
+    drop_and_wait({clips / "b.mpg", clips / "a.mpg"});
+    EXPECT_EQ(output(), "first second ");
 }
 
 TEST_F(DropWindowTest, ClosingDuringAJoinAbandonsItAndLeavesNothing) {

@@ -2,7 +2,10 @@
 
 #include <QMetaObject>
 
+#include <cerrno>
 #include <cmath>
+#include <ctime>
+#include <new>
 
 #include "front/form1.h"
 
@@ -24,18 +27,32 @@ bool JoinWorker::start(std::vector<std::string> paths) {
     permille_ = 0;
     progress_queued_ = false;
     thread_ = std::thread([this, generation, paths = std::move(paths)] {
-        report_ = form_.Form_OLEDragDrop(paths, [this, generation](const JoinProgress& progress) {
+        report_ = join(paths, generation);
+        // Queued, never waited for: the window may be waiting for this thread
+        // (abandon()), and must not be waited for in turn.
+        QMetaObject::invokeMethod(this, [this, generation] { deliver_report(generation); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+JoinReport JoinWorker::join(const std::vector<std::string>& paths, unsigned generation) {
+    try {
+        return form_.Form_OLEDragDrop(paths, [this, generation](const JoinProgress& progress) {
             const bool go_on = on_step(progress);
             if (go_on && !progress_queued_.exchange(true))
                 QMetaObject::invokeMethod(this, [this, generation] { deliver_progress(generation); },
                                           Qt::QueuedConnection);
             return go_on;
         });
-        // Queued, never waited for: the window may be waiting for this thread
-        // (abandon()), and must not be waited for in turn.
-        QMetaObject::invokeMethod(this, [this, generation] { deliver_report(generation); }, Qt::QueuedConnection);
-    });
-    return true;
+    } catch (const std::bad_alloc&) {
+        // Out of memory must not leave this thread: it would end the program,
+        // window and all, without a word. The unwinding has already taken the
+        // unfinished output away; the window says what happened.
+        JoinReport report;
+        report.output_path = form_.OutputFolder + output_file_name(std::time(nullptr));
+        report.output_error = ENOMEM;
+        return report;
+    }
 }
 
 bool JoinWorker::on_step(const JoinProgress& progress) {

@@ -55,6 +55,9 @@ signals:
     void finished(const zarvik::JoinReport& report);
 
 private:
+    // The join's thread: Form1 joins `paths`; running out of memory is
+    // reported like any failure to make the output.
+    JoinReport join(const std::vector<std::string>& paths, unsigned generation);
     bool on_step(const JoinProgress& progress);  // the join's thread
     void deliver_progress(unsigned generation);
     void deliver_report(unsigned generation);
