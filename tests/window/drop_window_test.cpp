@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QThread>
 #include <QToolTip>
 
@@ -227,6 +228,12 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
     for (const std::string& words : c.dialog_says)
         EXPECT_TRUE(dialog->text().contains(QString::fromStdString(words)))
             << words << " not in:\n" << dialog->text().toStdString();
+    // Its title bar's close button works, and closing the window takes it
+    // along, so that the program can end.
+    const QPointer<QMessageBox> shown = dialog;
+    EXPECT_TRUE(window.close());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << "the dialog outlived the window";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -210,7 +210,7 @@ grep -qF "zarvik: $clips/unreadable.mpg: Permission denied" "$work/zarvik.err" |
 # can lag behind windowactivate and alt+F4 reach the other window, so each
 # close is tried again until its window is gone.
 gone() { ! kill -0 "$zarvik_pid" 2>/dev/null; }
-open_dialog() { xdotool search --onlyvisible --name '^Zarvik: ' 2>/dev/null | head -n 1; }
+open_dialog() { xdotool search --onlyvisible --name '^Zarvik: ' 2>/dev/null | head -n 1 || true; }
 no_dialog() { [ -z "$(open_dialog)" ]; }
 for attempt in 1 2 3 4 5 6; do
     dialog=$(open_dialog)

@@ -153,6 +153,11 @@ void DropWindow::tell(const JoinOutcome& outcome) {
     if (outcome.output_made) {
         QPushButton* show = dialog->addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
         connect(show, &QPushButton::clicked, this, &DropWindow::show_output);
+        // With a second button the message box no longer knows which one
+        // a close means, and refuses every close: its title bar's, Escape's,
+        // and the window's when the window closes, which would keep the
+        // program running with no window.
+        dialog->setEscapeButton(QMessageBox::Ok);
     }
     outcome_dialog_ = dialog;
     place_beside_window(*dialog);
