@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 namespace zarvik::faults {
 
@@ -79,6 +82,16 @@ ScratchFileSystem::ScratchFileSystem(FileSystemKind kind) : kind_(kind) {
     if (geteuid() != 0) {
         why_not_ = "making and mounting file systems needs root";
         return;
+    }
+    std::vector<const char*> devices;
+    if (kind != FileSystemKind::Bindfs) devices.push_back("/dev/loop-control");
+    if (kind == FileSystemKind::ExfatFuse || kind == FileSystemKind::Bindfs) devices.push_back("/dev/fuse");
+    for (const char* device : devices) {
+        if (access(device, R_OK | W_OK) != 0) {
+            why_not_ = std::string(device) + ": " + std::strerror(errno);
+            lacks_device_ = true;
+            return;
+        }
     }
     if (kind == FileSystemKind::Bindfs) {
         const std::string below = work_ / "below";

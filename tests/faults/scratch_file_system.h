@@ -34,6 +34,9 @@ public:
 
     // "" once mounted; otherwise why it could not be.
     const std::string& why_not() const { return why_not_; }
+    // The machine has no loop or FUSE device: nothing can make such a file
+    // system here, CI or not, so the case is skipped rather than failed.
+    bool lacks_device() const { return lacks_device_; }
     // The mounted file system's top folder, ending in "/".
     const std::string& folder() const { return folder_; }
 
@@ -55,6 +58,7 @@ private:
     std::string loop_device_;  // set while exfat's FUSE daemon holds one
     bool mounted_ = false;
     std::string why_not_;
+    bool lacks_device_ = false;
 };
 
 // Skips the test with `why`, except on CI (CI=true), where whatever the
