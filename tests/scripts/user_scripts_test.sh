@@ -9,6 +9,9 @@
 #   theme, `gio launch` of the entry with two clips makes one output holding
 #   both in order, `zarvik` on PATH writes beside the real program, and a
 #   reinstall elsewhere and scripts/uninstall leave nothing but the outputs.
+# The copy builds its own release program, as a new user's first command does:
+# that build from nothing is part of what is tested, so it cannot be the test
+# command's build.
 #
 #   user_scripts_test.sh REPOSITORY
 #
@@ -84,18 +87,24 @@ grep -q '^video/mpeg=.*zarvik.desktop' "$data/applications/mimeinfo.cache" || fa
 
 # "Open With" as a file manager does it: the entry, launched with two files.
 as_user gio launch "$entry" "$clone/samples/clip-b.mpg" "$clone/samples/clip-a.mpg" || fail "gio launch failed"
-wait_for_output() {
-    local i
-    for i in $(seq 100); do
-        [ -n "$(find "$folder" -name 'mpg-*.mpg')" ] && return 0
+# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
     done
-    return 1
 }
-wait_for_output || fail "gio launch made no output in $folder"
-sleep 0.5  # the output appears whole (it is named when complete); let the process end
-[ "$(find "$folder" -name 'mpg-*.mpg' | wc -l)" = 1 ] || fail "gio launch made more than one output"
-cmp -s "$(find "$folder" -name 'mpg-*.mpg')" "$work/ab.expected" || fail "the launched join is not clip-a then clip-b"
+# gio launch does not wait for the program. An output is named only when it is
+# complete, so one output with the expected bytes means the join is done.
+one_output_in() {
+    local found
+    found=$(find "$1" -name 'mpg-*.mpg')
+    [ -n "$found" ] && [ "$(wc -l <<<"$found")" = 1 ] && cmp -s "$found" "$2"
+}
+wait_until 60 one_output_in "$folder" "$work/ab.expected" ||
+    fail "gio launch did not make one output of clip-a then clip-b in $folder: $(ls "$folder")"
 
 # `zarvik` on PATH is a link; the output lands beside the real program.
 rm -f "$folder"/mpg-*.mpg
@@ -110,9 +119,9 @@ as_user "$clone/scripts/install" "$other" >/dev/null 2>"$work/reinstall.err" || 
 [ "$(ls "$folder")" = "$(basename "$folder"/mpg-*.mpg)" ] || fail "the first install left more than its output: $(ls "$folder")"
 desktop-file-validate "$entry" || fail "the entry for a folder with a space does not validate"
 as_user gio launch "$entry" "$work/videos/A.mpg" "$work/videos/c.mpg" || fail "gio launch failed after reinstall"
-for i in $(seq 100); do [ -n "$(find "$other" -name 'mpg-*.mpg')" ] && break; sleep 0.1; done
-sleep 0.5
-[ "$(cat "$other"/mpg-*.mpg 2>/dev/null)" = AC ] || fail "the entry does not start the program in a folder with a space"
+printf AC >"$work/ac.expected"
+wait_until 60 one_output_in "$other" "$work/ac.expected" ||
+    fail "the entry does not start the program in a folder with a space: $(ls "$other")"
 
 # --- Uninstall: only the outputs stay
 as_user "$clone/scripts/uninstall" >/dev/null || fail "uninstall failed"

@@ -159,6 +159,24 @@ sway_window() {
 }
 
 shown() { [ -n "$(sway_window "$1")" ]; }
+# placed_at TITLE_REGEX X Y: sway shows that window with its content at X Y.
+placed_at() {
+    local x y
+    read -r x y _ < <(sway_window "$1")
+    [ "${x:-} ${y:-}" = "$2 $3" ]
+}
+# move_zarvik X Y: moves the Zarvik window there and waits until sway shows it there.
+move_zarvik() {
+    sway_command '[title="^Zarvik$"]' move absolute position "$1" "$2"
+    wait_until 30 placed_at '^Zarvik$' "$1" "$2" || die "sway did not move the Zarvik window to $1 $2"
+}
+# set_scale N: the output's scale, once sway reports the layout at that scale.
+set_scale() {
+    sway_command output HEADLESS-1 scale "$1"
+    at_scale() { [ "$(on_compositor swaymsg -t get_outputs | jq -r '.[0].scale')" = "$1" ]; }
+    wait_until 30 at_scale "$1" || die "sway did not set the output's scale to $1"
+    read_layout
+}
 
 pointer_at() { pointer to "$1" "$2" "$layout_width" "$layout_height"; }
 click_at() {
@@ -259,22 +277,19 @@ wait_until 30 shown '^zarvik-drag-source-sway$' || die "sway does not show the d
 sway_command '[title="^zarvik-drag-source-sway$"]' move absolute position 40 40
 start_zarvik zarvik-sway "$sway_display"
 wait_until 30 shown '^Zarvik$' || die "sway does not show the Zarvik window"
-sway_command '[title="^Zarvik$"]' move absolute position 400 300
-sleep 0.5
+move_zarvik 400 300
 read -r _ _ width height _ < <(sway_window '^Zarvik$')
 [ "$width x $height" = "91 x 35" ] || fail "at scale 1 the window is $width x $height, not 91 x 35"
 for round in 1 2 3; do drop_on_sway "drop $round at scale 1"; done
 
 # --- Scale 2: still 91 x 35 logical, the picture drawn for scale 2
-sway_command output HEADLESS-1 scale 2
-read_layout
+set_scale 2
 # Started anew on the scaled output, as in a session at that scale.
 kill "$zarvik_pid" 2>/dev/null || true
 wait "$zarvik_pid" 2>/dev/null || true
 start_zarvik zarvik-sway-scale-2 "$sway_display"
 wait_until 30 shown '^Zarvik$' || die "sway does not show the Zarvik window at scale 2"
-sway_command '[title="^Zarvik$"]' move absolute position 200 150
-sleep 1
+move_zarvik 200 150
 read -r zx zy width height _ < <(sway_window '^Zarvik$')
 [ "$width x $height" = "91 x 35" ] || fail "at scale 2 the window is $width x $height logical, not 91 x 35"
 "$picture_at_scale" 2 "$work/picture-at-2.png" || die "cannot render the picture for scale 2"
@@ -291,13 +306,18 @@ picture_crisp() {
 pointer_at 5 5  # sway draws its pointer into screenshots
 wait_until 20 picture_crisp || fail "at scale 2 the window does not show the picture drawn for scale 2"
 for round in 1 2; do drop_on_sway "drop $round at scale 2"; done
-sway_command output HEADLESS-1 scale 1
-read_layout
-sleep 0.5
+set_scale 1
 
 # --- Put in full screen by the compositor: back to normal at once, and goes on
+# sway marks the window full screen as it takes the command, before swaymsg
+# returns; the program then asks to leave full screen and keeps its size.
 sway_command '[title="^Zarvik$"]' fullscreen enable
-sleep 1
+back_to_normal() {
+    local width height fullscreen
+    ! alive || { read -r _ _ width height fullscreen < <(sway_window '^Zarvik$') &&
+        [ "${fullscreen:-} ${width:-}x${height:-}" = "0 91x35" ]; }
+}
+wait_until 30 back_to_normal || fail "the window did not come back from full screen: $(sway_window '^Zarvik$')"
 alive || die "zarvik ended when sway made it full screen"
 read -r _ _ width height fullscreen < <(sway_window '^Zarvik$')
 [ "$fullscreen" = 0 ] || fail "the window stayed full screen"
@@ -332,14 +352,17 @@ started+=($!)
 weston_up() { [ -S "$work/runtime/zarvik-weston" ] && shown '^Weston Compositor'; }
 wait_until 30 weston_up || { show_logs; cannot_run "weston did not start nested in sway"; }
 sway_command '[title="^Weston Compositor"]' floating enable, move absolute position 0 0
-sleep 1
 
-# Screenshots of sway at scale 1; weston's output is where its background is.
+# Screenshots of sway at scale 1; weston's output is where its background is,
+# once weston has drawn it.
 screenshot() { on_compositor grim "$work/shots/$1.png" 2>>"$work/grim.err"; }
-screenshot weston
-read -r ow oh ox oy < <(convert "$work/shots/weston.png" -fill black -fuzz 0.5% +opaque "$background" \
-    -fill white -opaque "$background" -trim -format '%w %h %X %Y\n' info: | tr -d +)
-[ "$ow x $oh" = "900 x 600" ] || die "cannot find weston's output on the screen (found $ow x $oh)"
+weston_output_found() {
+    screenshot weston || return 1
+    read -r ow oh ox oy < <(convert "$work/shots/weston.png" -fill black -fuzz 0.5% +opaque "$background" \
+        -fill white -opaque "$background" -trim -format '%w %h %X %Y\n' info: | tr -d +)
+    [ "$ow x $oh" = "900 x 600" ]
+}
+wait_until 30 weston_output_found || die "cannot find weston's output on the screen (found $ow x $oh)"
 # weston draws its own pointer: kept in its lower right corner, out of the way.
 park_pointer() { pointer_at $((ox + ow - 3)) $((oy + oh - 3)); }
 park_pointer
@@ -359,12 +382,15 @@ qt_frames() {
 }
 
 start_source weston "zarvik-weston" "${drop_items[@]}"
-sleep 1
-# The drag source's blue, with its frame around it.
-read -r sw sh sx sy < <(screenshot source && convert "$work/shots/source.png" -crop "${ow}x${oh}+$ox+$oy" +repage \
-    -fill black -fuzz 0.5% +opaque 'srgb(48,96,192)' -fill white -opaque 'srgb(48,96,192)' -trim \
-    -format '%w %h %X %Y\n' info: | tr -d +)
-[ "$sw x $sh" = "120 x 80" ] || die "cannot find the drag source on weston (found $sw x $sh)"
+# The drag source's blue, with its frame around it, once weston shows it.
+source_found() {
+    screenshot source || return 1
+    read -r sw sh sx sy < <(convert "$work/shots/source.png" -crop "${ow}x${oh}+$ox+$oy" +repage \
+        -fill black -fuzz 0.5% +opaque 'srgb(48,96,192)' -fill white -opaque 'srgb(48,96,192)' -trim \
+        -format '%w %h %X %Y\n' info: | tr -d +)
+    [ "$sw x $sh" = "120 x 80" ]
+}
+wait_until 30 source_found || die "cannot find the drag source on weston (found $sw x $sh)"
 sx=$((sx + ox)) sy=$((sy + oy))
 
 # weston places new windows at random: started again until it is clear of the source.
@@ -382,7 +408,8 @@ for attempt in 1 2 3 4 5 6; do
     kill "$zarvik_pid" 2>/dev/null || true
     wait "$zarvik_pid" 2>/dev/null || true
     zarvik_frame=""
-    sleep 0.5
+    unmapped() { [ -z "$(qt_frames)" ]; }
+    wait_until 30 unmapped || die "weston still shows the Zarvik window after it ended"
 done
 [ -n "$zarvik_frame" ] || die "weston kept placing the Zarvik window over the drag source"
 echo "on weston: Zarvik's frame at $fx $fy, the drag source at $sx $sy"
@@ -401,17 +428,19 @@ drop_on_weston "drop on weston"
 # apart and 8 from the right edge, centred in the 30-pixel bar.
 click_at $((fx + 97 - 8 - 18 - 5 - 9)) $((fy + 15))
 park_pointer
-sleep 1
-grep -q 'xdg_toplevel@[0-9]*\.set_maximized()' "$work/zarvik-weston.err" ||
-    fail "the click did not reach the maximize button"
-grep -q 'does not match the configured maximized state' "$work/zarvik-weston.err" &&
-    fail "weston took the window for a maximized one of the wrong size"
+# The program asks to be maximized. The drop that follows goes through the
+# same event queue as weston's answer, so by the time its output is there the
+# program has answered, and weston has said whether the answer fitted.
+asked_maximized() { grep -q 'xdg_toplevel@[0-9]*\.set_maximized()' "$work/zarvik-weston.err"; }
+wait_until 30 asked_maximized || fail "the click did not reach the maximize button"
 if alive; then
     drop_on_weston "drop after maximize"
     alive || fail "zarvik ended after the drop that followed maximize"
 else
     fail "zarvik ended after a click on maximize"
 fi
+grep -q 'does not match the configured maximized state' "$work/zarvik-weston.err" &&
+    fail "weston took the window for a maximized one of the wrong size"
 
 # The close button closes the window. That closing ends the program is
 # checked on sway above: the nested weston has been seen, on a loaded machine,

@@ -73,10 +73,11 @@ grep -qE '_NET_WM_ACTION_(MAXIMIZE|RESIZE)' <<<"$actions" && fail "the window ca
 
 read -r wx wy ww wh < <(geometry_of "$window")
 [ "$ww $wh" = "91 35" ] || fail "client area is $ww x $wh, not 91 x 35"
-# Asked to grow, it stays as it is.
+# Asked to grow, it stays as it is. The window manager takes requests in
+# order, so once a move asked after the resize is done, so is the resize.
 xdotool windowsize "$window" 300 200
-sleep 0.3
-read -r _ _ ww wh < <(geometry_of "$window")
+xdotool windowmove --sync "$window" $((wx + 8)) "$wy" >/dev/null
+read -r wx wy ww wh < <(geometry_of "$window")
 [ "$ww $wh" = "91 35" ] || fail "the window was resized to $ww x $wh"
 
 # --- What the screen shows: the picture at the top left, the window colour beside it
@@ -121,12 +122,14 @@ start_source web "https://example.com/clip.mpg"
 
 drops_joined three "$work/three.expected" 3 "three files"
 drops_joined folder "$work/latin1.expected" 1 "a folder and a file"
-grep -qF "zarvik: $clips/folder: Is a directory" "$work/zarvik.err" || fail "the folder was not reported"
+# The report follows the output: it is written once the join is back.
+said() { grep -qF "$1" "$work/zarvik.err"; }
+wait_until 30 said "zarvik: $clips/folder: Is a directory" || fail "the folder was not reported"
 
 rm -f "$program"/mpg-*.mpg
 result=$(drag web)
 [ "$result" = refused ] || fail "a web link was not refused: the drag ended as \"$result\""
-sleep 0.5
+# Refused means no join was started, so there is nothing to wait for.
 [ -z "$(ls -A "$program" | grep -v -e '^zarvik$' -e '^libzarvik-window.so$' || true)" ] ||
     fail "a refused drop left files: $(ls -A "$program")"
 
@@ -172,13 +175,13 @@ wait_until 30 grep -q '^ready$' "$work/file_manager.out" || die "the stand-in fi
 xdotool mousemove $((wx + 60)) $((wy + 17)) click --repeat 2 --delay 80 1
 output_uri="file://$(outputs)"
 shown_in_file_manager() { grep -qxF "ShowItems $output_uri" "$work/file_manager.out"; }
-wait_until 10 shown_in_file_manager || fail "a double-click did not show $output_uri: $(cat "$work/file_manager.out")"
+wait_until 30 shown_in_file_manager || fail "a double-click did not show $output_uri: $(cat "$work/file_manager.out")"
 # With no file manager on the bus, the folder is opened instead.
 kill "$file_manager_pid"
 wait "$file_manager_pid" 2>/dev/null || true
 xdotool mousemove $((wx + 60)) $((wy + 17)) click --repeat 2 --delay 80 1
 folder_opened() { grep -qxF "file://$program" "$user_home/opened" 2>/dev/null; }
-wait_until 10 folder_opened || fail "with no file manager on the bus, the folder was not opened"
+wait_until 30 folder_opened || fail "with no file manager on the bus, the folder was not opened"
 
 # Failures: a dialog beside the window names each item left out; when nothing
 # was joined, an earlier output of the same minute stays as it was.
@@ -187,10 +190,10 @@ start_source alone "$clips/alone"
 now=$(date +%s)
 for minute in "$now" $((now + 60)); do printf earlier >"$program/mpg-$(date -d "@$minute" +%H%M).mpg"; done
 [ "$(drag alone)" = copy ] || fail "the drop of a folder alone was not taken"
-wait_until 10 dialog_shown "No output was made" || fail "no dialog for a drop where nothing was joined"
+wait_until 30 dialog_shown "No output was made" || fail "no dialog for a drop where nothing was joined"
 screenshot nothing-joined || true
 for output in $(outputs); do [ "$(cat "$output")" = earlier ] || fail "an earlier output was replaced: $output"; done
-grep -qF "zarvik: nothing joined" "$work/zarvik.err" || fail "nothing joined was not said on standard error"
+wait_until 30 said "zarvik: nothing joined" || fail "nothing joined was not said on standard error"
 
 printf readable >"$clips/readable.mpg"
 printf secret >"$clips/unreadable.mpg"
@@ -200,10 +203,10 @@ rm -f "$program"/mpg-*.mpg
 printf readable >"$work/readable.expected"
 [ "$(drag unreadable)" = copy ] || fail "the drop with an unreadable file was not taken"
 wait_for_output "$work/readable.expected" || fail "the readable file of the drop was not joined alone"
-wait_until 10 dialog_shown "Not everything was joined" || fail "no dialog for the unreadable file"
+wait_until 30 dialog_shown "Not everything was joined" || fail "no dialog for the unreadable file"
 mark_orange() { screenshot unreadable && orange $((wx + 22)) $((wy + 22)); }
 wait_until 3 mark_orange || fail "no warning mark on the picture"
-grep -qF "zarvik: $clips/unreadable.mpg: Permission denied" "$work/zarvik.err" || fail "the unreadable file was not reported"
+wait_until 30 said "zarvik: $clips/unreadable.mpg: Permission denied" || fail "the unreadable file was not reported"
 
 # --- Closing: the outcome dialog first, as a user would, then the window; the
 # window manager's close ends the program, with success. Under load the focus

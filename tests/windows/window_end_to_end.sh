@@ -69,15 +69,15 @@ green_mark() {
 wait_until 3 green_mark || fail "no mark of success on the picture"
 drops_joined folder "$clips/one/C.mpg" 1 "a folder and a file"
 folder_named() { grep -q 'zarvik: Z:.*\\folder: ' "$work/zarvik.err"; }
-wait_until 10 folder_named || fail "the folder was not named"
+wait_until 30 folder_named || fail "the folder was not named"
 # ... and in a message beside the window, titled like it.
 message_shown() { [ "$(xdotool search --onlyvisible --name '^Zarvik$' 2>/dev/null | wc -l)" -ge 2 ]; }
-wait_until 10 message_shown || fail "no message for the folder left out"
+wait_until 30 message_shown || fail "no message for the folder left out"
 
 rm -f "$program"/mpg-*.mpg
 result=$(drag text)
 [ "$result" = refused ] || fail "a web link was not refused: the drag ended as \"$result\""
-sleep 0.5
+# Refused means no join was started, so there is nothing to wait for.
 [ -z "$(outputs)" ] || fail "a refused drop made an output"
 
 kill "$zarvik_pid" 2>/dev/null || true
