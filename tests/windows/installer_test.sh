@@ -136,7 +136,10 @@ left=$(cd "$install" 2>/dev/null && ls -A | grep -v '^mpg-[0-9]*\.mpg$' || true)
 # --- /D=: another folder, with a blank in its name (unquoted, as /D= takes it)
 custom_windows='C:\Joined clips\Zarvik'
 custom=$(unix_path "$custom_windows")
-wine "$installer" /S "/D=$custom_windows" || fail "the silent install into $custom_windows ended with status $?"
+# As an administrator types it: a program given its arguments by wine would
+# get this one quoted, which /D= does not take.
+printf '@"%s" /S /D=%s\r\n' "$(winepath -w "$installer")" "$custom_windows" >"$work/install.bat"
+wine cmd /c "$(winepath -w "$work/install.bat")" || fail "the silent install into $custom_windows ended with status $?"
 wait_until 60 installed_in_place "$custom" || die "/D=$custom_windows: not all in place"
 shortcut_points_at "$send_to" "$custom_windows\\zarvik.exe"
 [ ! -e "$install/zarvik.exe" ] || fail "/D= installed into Videos\\Zarvik too"
