@@ -49,6 +49,8 @@ if(WIN32)
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Zarvik)
   set(CPACK_NSIS_MUI_ICON ${PROJECT_BINARY_DIR}/src/front/win32/icon.ico)
   set(CPACK_NSIS_MUI_UNIICON ${PROJECT_BINARY_DIR}/src/front/win32/icon.ico)
+  set(CPACK_ZARVIK_VERSION_QUAD ${ZARVIK_VERSION_QUAD})
+  set(CPACK_ZARVIK_COPYRIGHT ${ZARVIK_COPYRIGHT})
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake)
 else()
   # A portable archive of the program's folder: `cpack` in the build folder.
