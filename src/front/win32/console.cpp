@@ -30,4 +30,9 @@ void use_parent_console() {
         std::atexit(restore_code_page);
 }
 
+void leave_own_console() {
+    DWORD processes[2];
+    if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
+}
+
 }  // namespace zarvik
