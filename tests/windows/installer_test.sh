@@ -24,7 +24,8 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-installer-XXXXXX")
 # A fresh prefix and a HOME of its own, so that wine links none of the user's
-# real folders (Videos among them) into the prefix.
+# real folders (Videos among them) into the prefix, and the menu entries wine
+# makes for the Start-menu shortcut stay out of the user's desktop.
 export WINEPREFIX="$work/prefix" HOME="$work/home" WINEDEBUG=-all
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_VIDEOS_DIR
 mkdir -p "$HOME"
