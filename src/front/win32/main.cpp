@@ -40,5 +40,6 @@ int main() {
     zarvik::Form1 form;
     const auto load = form.Form_Load(command_line, executable);
     if (!load.show_window) return load.exit_status;
+    zarvik::leave_own_console();
     return zarvik::run_drop_window(form);
 }
