@@ -211,7 +211,7 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
     EXPECT_TRUE(window.shows_mark());
     const QString tip = window.toolTip();
     if (c.output_made) {
-        EXPECT_TRUE(tip.contains(window.last_outcome()->output_name)) << tip.toStdString();
+        EXPECT_TRUE(tip.contains(QString::fromStdString(window.last_outcome()->output_name))) << tip.toStdString();
         EXPECT_TRUE(tip.contains(QStringLiteral("Double-click"))) << tip.toStdString();
     }
     EXPECT_TRUE(tip.endsWith(QStringLiteral("Drop video clips here to join them"))) << tip.toStdString();
