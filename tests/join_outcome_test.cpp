@@ -16,9 +16,9 @@ namespace zarvik {
 namespace {
 
 #ifdef _WIN32
-constexpr int kNoSuchFile = 2;       // ERROR_FILE_NOT_FOUND
-constexpr int kIsAFolder = 336;      // ERROR_DIRECTORY_NOT_SUPPORTED
-constexpr int kOutOfMemory = 8;      // ERROR_NOT_ENOUGH_MEMORY
+constexpr int kNoSuchFile = 2;   // ERROR_FILE_NOT_FOUND
+constexpr int kIsAFolder = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
+constexpr int kOutOfMemory = 8;  // ERROR_NOT_ENOUGH_MEMORY
 #else
 constexpr int kNoSuchFile = ENOENT;
 constexpr int kIsAFolder = EISDIR;
@@ -90,8 +90,14 @@ TEST_P(Outcome, AndItsWords) {
 INSTANTIATE_TEST_SUITE_P(
     Drops, Outcome,
     ::testing::Values(
-        OutcomeCase{"Joined", report_of({joined("a.mpg", 5)}), {}, true, false, "",
-                    "Joined 1 file into mpg-2140.mpg (5 bytes)", {}},
+        OutcomeCase{"Joined",
+                    report_of({joined("a.mpg", 5)}),
+                    {},
+                    true,
+                    false,
+                    "",
+                    "Joined 1 file into mpg-2140.mpg (5 bytes)",
+                    {}},
         OutcomeCase{"FolderAlone",
                     report_of({left_out("folder", InputStatus::NotRegularFile, kIsAFolder)}),
                     {},
@@ -157,10 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutcomeWords, SizesAsAFileManagerShowsThem) {
-    const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 bytes"},         {1023, "1023 bytes"}, {1024, "1.0 KB"},
-        {1536, "1.5 KB"},       {5 << 20, "5.0 MB"},  {(std::uint64_t{3} << 30) / 2 * 5, "7.5 GB"},
-        {std::uint64_t(-1), "16.0 EB"}};
+    const std::pair<std::uint64_t, const char*> cases[] = {{0, "0 bytes"},
+                                                           {1023, "1023 bytes"},
+                                                           {1024, "1.0 KB"},
+                                                           {1536, "1.5 KB"},
+                                                           {5 << 20, "5.0 MB"},
+                                                           {(std::uint64_t{3} << 30) / 2 * 5, "7.5 GB"},
+                                                           {std::uint64_t(-1), "16.0 EB"}};
     for (const auto& [bytes, words] : cases) EXPECT_EQ(size_in_words(bytes), words) << bytes;
 }
 

@@ -6,7 +6,8 @@
 
 namespace zarvik {
 
-DropWindowCore::DropWindowCore(Form1& form, JoinWorker::Messages messages) : form_(form), worker_(std::move(messages)) {}
+DropWindowCore::DropWindowCore(Form1& form, JoinWorker::Messages messages)
+    : form_(form), worker_(std::move(messages)) {}
 
 bool DropWindowCore::drop(std::vector<std::string> paths, std::vector<std::string> not_local_items) {
     if (paths.empty() || !form_.Form_OLEDragDrop(std::move(paths), worker_)) return false;

@@ -57,7 +57,8 @@ JoinReport JoinWorker::join(std::vector<std::string> paths, const std::string& o
         SortedFileList list;
         for (std::string& path : paths) list.add(std::move(path));
         start = std::time(nullptr);  // the output is named for when the join itself starts
-        return join_files(list, output_folder, start, [this](const JoinProgress& progress) { return on_step(progress); });
+        return join_files(list, output_folder, start,
+                          [this](const JoinProgress& progress) { return on_step(progress); });
     } catch (const std::bad_alloc&) {
         // The unwinding has already taken the unfinished output away.
         JoinReport report;

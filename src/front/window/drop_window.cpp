@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -37,16 +38,21 @@ QString shown_path(const std::string& path) { return QFile::decodeName(QByteArra
 
 QColor colour(layout::Colour c) { return QColor(c.red, c.green, c.blue); }
 
+// A message of the worker's, sent from the join's thread, carried to the
+// window's: queued, never waited for, since the window may be waiting for the
+// join's thread (closing) and must not be waited for in turn.
+std::function<void()> queued(DropWindow* window, void (DropWindow::*handler)()) {
+    return [window, handler] {
+        QMetaObject::invokeMethod(window, [window, handler] { (window->*handler)(); }, Qt::QueuedConnection);
+    };
+}
+
 }  // namespace
 
 DropWindow::DropWindow(Form1& form, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      // The worker's news is queued, never waited for: the window may be
-      // waiting for the worker's thread (closing), and must not be waited for
-      // in turn.
-      core_(form, JoinWorker::Messages{
-                      [this] { QMetaObject::invokeMethod(this, [this] { show_progress(); }, Qt::QueuedConnection); },
-                      [this] { QMetaObject::invokeMethod(this, [this] { join_finished(); }, Qt::QueuedConnection); }}) {
+      core_(form, JoinWorker::Messages{queued(this, &DropWindow::show_progress),
+                                       queued(this, &DropWindow::join_finished)}) {
     setWindowTitle(text(kWindowTitle));
     setWindowIcon(application_icon());
     setFixedSize(layout::kWidth, layout::kHeight);
@@ -143,9 +149,9 @@ void DropWindow::tell(const JoinOutcome& outcome) {
     if (outcome_dialog_) outcome_dialog_->close();  // an older drop's news is stale
     if (!outcome.needs_telling()) return;
 
-    auto* dialog = new QMessageBox(outcome.failed ? QMessageBox::Warning : QMessageBox::Information,
-                                   text(dialog_title(outcome)), shown_path(dialog_text(outcome)), QMessageBox::Ok,
-                                   this);
+    auto* dialog =
+        new QMessageBox(outcome.failed ? QMessageBox::Warning : QMessageBox::Information, text(dialog_title(outcome)),
+                        shown_path(dialog_text(outcome)), QMessageBox::Ok, this);
     dialog->setObjectName(QStringLiteral("zarvik-outcome"));
     dialog->setTextFormat(Qt::PlainText);  // file names are not markup
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -19,8 +19,8 @@
 #include "front/drop_window_core.h"
 #include "front/join_outcome.h"
 #include "front/join_worker.h"
-#include "front/window_layout.h"
 #include "front/window/normal_state_keeper.h"
+#include "front/window_layout.h"
 
 class QMimeData;
 
