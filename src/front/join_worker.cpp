@@ -36,7 +36,6 @@ JoinWorker::~JoinWorker() { abandon(); }
 
 bool JoinWorker::start(std::vector<std::string> paths, std::string output_folder) {
     if (running_) return false;
-    running_ = true;
     finished_ = false;
     abandon_ = false;
     permille_ = 0;
@@ -48,6 +47,9 @@ bool JoinWorker::start(std::vector<std::string> paths, std::string output_folder
         // (abandon()), and must not be waited for in turn.
         messages_.finished();
     });
+    // Only now: a thread that could not be made leaves no join "running".
+    // Its messages reach the window's thread after this returns.
+    running_ = true;
     return true;
 }
 
