@@ -29,6 +29,8 @@ std::string lines(const std::vector<std::string>& items) {
 
 }  // namespace
 
+std::string not_a_local_file(const std::string& item) { return item + ": not a local file"; }
+
 std::string size_in_words(std::uint64_t bytes) {
     const char* const units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
     double size = static_cast<double>(bytes);
@@ -62,7 +64,7 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
             outcome.not_joined.push_back(input.path + ": " + input.reason());
         }
     }
-    for (const std::string& item : not_local_items) outcome.not_joined.push_back(item + ": not a local file");
+    for (const std::string& item : not_local_items) outcome.not_joined.push_back(not_a_local_file(item));
     outcome.failed = !outcome.not_joined.empty() || !outcome.output_made;
 
     const std::string size = size_in_words(outcome.output_size);

@@ -32,6 +32,10 @@ struct JoinOutcome {
 // shown to the user); they are counted as not joined.
 JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>& not_local_items = {});
 
+// "ITEM: not a local file": an item of a drop that names no local file, such
+// as a web link, which is left out of the join.
+std::string not_a_local_file(const std::string& item);
+
 // "12.3 MB" and the like.
 std::string size_in_words(std::uint64_t bytes);
 
