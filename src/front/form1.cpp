@@ -35,14 +35,10 @@ Form1::LoadResult Form1::Form_Load(const CommandLine& command_line, const std::s
     return LoadResult{.show_window = false, .exit_status = report.everything_joined() ? 0 : 1};
 }
 
-JoinReport Form1::Form_OLEDragDrop(const std::vector<std::string>& Data, const JoinProgressHook& progress) {
-    List1.clear();
-    for (const std::string& path : Data) List1.add(path);
-    return JoinListedFiles(progress);
+bool Form1::Form_OLEDragDrop(std::vector<std::string> Data, JoinWorker& worker) {
+    return worker.start(std::move(Data), OutputFolder);
 }
 
-JoinReport Form1::JoinListedFiles(const JoinProgressHook& progress) {
-    return join_files(List1, OutputFolder, std::time(nullptr), progress);
-}
+JoinReport Form1::JoinListedFiles() { return join_files(List1, OutputFolder, std::time(nullptr)); }
 
 }  // namespace zarvik

@@ -1,7 +1,7 @@
 // Form1: the program's one form, without the window. It owns the list of
-// paths to join (List1) and the folder the output goes to (OutputFolder), and
-// handles start-up and drops. The drop window shows it; a command-line run
-// uses it alone, with no GUI library loaded.
+// paths a command-line run joins (List1) and the folder the output goes to
+// (OutputFolder), and handles start-up and drops. The drop window shows it; a
+// command-line run uses it alone, with no GUI library loaded.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "front/command_line.h"
+#include "front/join_worker.h"
 #include "join/join_engine.h"
 #include "join/sorted_file_list.h"
 
@@ -30,15 +31,17 @@ public:
     // says that the program ends without showing the window.
     LoadResult Form_Load(const CommandLine& command_line, const std::string& executable_path);
 
-    // A drop of files: its paths, and only its paths, are joined. `progress`
-    // may abandon the join (see JoinProgressHook).
-    JoinReport Form_OLEDragDrop(const std::vector<std::string>& Data, const JoinProgressHook& progress = {});
+    // A drop of files: its paths, and only its paths, are joined into
+    // OutputFolder on `worker`'s thread, which sorts them into a list of the
+    // join's own (List1 stays the window thread's). False, joining nothing,
+    // while another join runs.
+    bool Form_OLEDragDrop(std::vector<std::string> Data, JoinWorker& worker);
 
     SortedFileList List1;
     std::string OutputFolder;
 
 private:
-    JoinReport JoinListedFiles(const JoinProgressHook& progress = {});
+    JoinReport JoinListedFiles();
 };
 
 }  // namespace zarvik

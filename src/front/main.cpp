@@ -12,7 +12,7 @@
 #include "front/command_line.h"
 #include "front/executable_path.h"
 #include "front/form1.h"
-#include "front/program_options.h"
+#include "front/start_up.h"
 #include "front/window_module.h"
 
 namespace {
@@ -27,23 +27,8 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "zarvik: /proc/self/exe: %s\n", std::strerror(errno));
         return 1;
     }
-    zarvik::CommandLine command_line = zarvik::command_line_from_arguments(argc, argv);
-    switch (zarvik::take_option(command_line, zarvik::something_at)) {
-        case zarvik::StartRequest::Help:
-            zarvik::print_usage(stdout);
-            return 0;
-        case zarvik::StartRequest::Version:
-            zarvik::print_version(stdout);
-            return 0;
-        case zarvik::StartRequest::NoFiles:
-            std::fputs("zarvik: no files after --\n", stderr);
-            zarvik::print_usage(stderr);
-            return 1;
-        case zarvik::StartRequest::Run:
-            break;
-    }
     zarvik::Form1 form;
-    const auto load = form.Form_Load(command_line, executable);
+    const auto load = zarvik::start_up(form, zarvik::command_line_from_arguments(argc, argv), executable);
     if (!load.show_window) return load.exit_status;
     return zarvik::run_window(form, form.OutputFolder, argc, argv);
 }

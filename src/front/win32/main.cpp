@@ -4,11 +4,12 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "front/command_line.h"
 #include "front/executable_path.h"
 #include "front/form1.h"
-#include "front/program_options.h"
+#include "front/start_up.h"
 #include "front/win32/console.h"
 #include "front/win32/drop_window.h"
 #include "join/system_error.h"
@@ -28,17 +29,8 @@ int main() {
                      zarvik::system_error_text(static_cast<int>(GetLastError())).c_str());
         return 1;
     }
-    switch (zarvik::take_option(command_line, zarvik::something_at)) {
-        case zarvik::StartRequest::Help: zarvik::print_usage(stdout); return 0;
-        case zarvik::StartRequest::Version: zarvik::print_version(stdout); return 0;
-        case zarvik::StartRequest::NoFiles:
-            std::fputs("zarvik: no files after --\n", stderr);
-            zarvik::print_usage(stderr);
-            return 1;
-        case zarvik::StartRequest::Run: break;
-    }
     zarvik::Form1 form;
-    const auto load = form.Form_Load(command_line, executable);
+    const auto load = zarvik::start_up(form, std::move(command_line), executable);
     if (!load.show_window) return load.exit_status;
     zarvik::leave_own_console();
     return zarvik::run_drop_window(form);
