@@ -36,18 +36,22 @@ zarvik::SortedFileList& list_for(const std::string& locale) {
 // ICU's sort key of a path, as the list's collation makes it: text that is not
 // UTF-8 collates as U+FFFD.
 std::string icu_key(const std::string& locale, const std::string& path) {
-    static std::map<std::string, UCollator*> collators;
-    UCollator*& collator = collators[locale];
+    struct Close {
+        void operator()(UCollator* collator) const { ucol_close(collator); }
+    };
+    static std::map<std::string, std::unique_ptr<UCollator, Close>> collators;
+    auto& open = collators[locale];
     UErrorCode status = U_ZERO_ERROR;
-    if (collator == nullptr) {
-        collator = ucol_open(locale.c_str(), &status);
+    if (!open) {
+        open.reset(ucol_open(locale.c_str(), &status));
         if (U_FAILURE(status)) {
             status = U_ZERO_ERROR;
-            collator = ucol_open("", &status);
+            open.reset(ucol_open("", &status));
         }
         check(U_SUCCESS(status), "ICU has no collator");
-        ucol_setStrength(collator, UCOL_SECONDARY);
+        ucol_setStrength(open.get(), UCOL_SECONDARY);
     }
+    UCollator* collator = open.get();
     std::u16string text(path.size(), u'\0');
     int32_t length = 0;
     u_strFromUTF8WithSub(text.data(), static_cast<int32_t>(text.size()), &length, path.data(),
