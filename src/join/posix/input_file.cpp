@@ -14,9 +14,6 @@
 namespace zarvik {
 namespace {
 
-// The smallest page Linux uses.
-constexpr off_t kOnePage = 4096;
-
 std::int64_t nanoseconds(const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
@@ -66,9 +63,10 @@ InputFile::InputFile(const std::string& path, InputReport& report) {
     // copy of more than 64 KiB. O_NONBLOCK is the only flag F_SETFL sets
     // here, so setting none clears it without reading the flags first.
     if (static_cast<std::uint64_t>(info.st_size) > kReadWholeLimit) fcntl(file_, F_SETFL, 0);
-    // A file of one page at most is read in one go whatever the read-ahead,
+    // A file read whole with one read is brought in whatever the read-ahead,
     // so advising it is a system call for nothing (20,000 small files: 20,000).
-    if (info.st_size > kOnePage) posix_fadvise(file_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (static_cast<std::uint64_t>(info.st_size) > kReadWholeLimit)
+        posix_fadvise(file_, 0, 0, POSIX_FADV_SEQUENTIAL);
     // A temporary of a dead run, named to salvage it: other runs clearing
     // temporaries away leave alone one that is locked.
     const std::string_view file_name = std::string_view(path).substr(path.rfind('/') + 1);
