@@ -37,7 +37,9 @@ TEST(OutOfMemory, IsSaidAndNothingIsLeftBehind) {
         SCOPED_TRACE("address space limited to " + std::to_string(limit >> 10) + " KiB");
         const auto run = run_program(program, arguments, RunOptions{.address_space_limit = limit});
         ASSERT_TRUE(run.exited) << "killed by signal " << run.signal << ": " << run.err;
-        if (run.exit_status == 127 && run.err.find("error while loading shared libraries") != std::string::npos) {
+        const bool loader_failed = run.err.find("error while loading shared libraries") != std::string::npos ||
+                                   run.err.find("cannot allocate TLS data structures") != std::string::npos;
+        if (run.exit_status == 127 && loader_failed) {
             ++could_not_start;  // the dynamic loader's failure, before the program runs
             continue;
         }
