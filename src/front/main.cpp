@@ -1,18 +1,23 @@
 // Start-up: the command line goes to Form1; with none, the drop window opens.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <new>
 
 #include "front/command_line.h"
 #include "front/executable_path.h"
 #include "front/form1.h"
+#include "front/notification_text.h"
+#include "front/posix/desktop_notification.h"
 #include "front/program_options.h"
+#include "front/progress_line.h"
 #include "front/window_module.h"
 
 namespace {
@@ -43,9 +48,35 @@ int run(int argc, char** argv) {
             break;
     }
     zarvik::Form1 form;
-    const auto load = form.Form_Load(command_line, executable);
-    if (!load.show_window) return load.exit_status;
-    return zarvik::run_window(form, form.OutputFolder, argc, argv);
+    if (command_line.empty) {
+        form.Form_Load(command_line, executable);
+        return zarvik::run_window(form, form.OutputFolder, argc, argv);
+    }
+
+    // Where nobody reads a terminal, the outcome is also shown on the desktop,
+    // which can say whether an output of this minute was there before.
+    const bool notifying = zarvik::notification_wanted();
+    const std::string output_expected =
+        zarvik::folder_of(executable) + zarvik::output_file_name(std::time(nullptr));
+    struct stat earlier {};
+    const bool earlier_there = notifying && stat(output_expected.c_str(), &earlier) == 0;
+
+    const bool on_terminal = isatty(STDERR_FILENO);
+    zarvik::ProgressLine progress(stderr);
+    const auto load = form.Form_Load(command_line, executable, on_terminal ? progress.hook() : zarvik::JoinProgressHook{});
+    progress.erase();
+    zarvik::report_failures(load.report, stderr);
+    // One line, the output's whole path, for `out=$(zarvik *.mpg)` and for
+    // a user who would not otherwise know where it went.
+    if (load.report.output_in_place()) {
+        std::printf("%s\n", load.report.output_path.c_str());
+        std::fflush(stdout);
+    }
+    if (notifying) {
+        const bool replaced = earlier_there && load.report.output_path == output_expected && load.report.output_in_place();
+        zarvik::show_notification(zarvik::notification_text(load.report, replaced), load.report.output_path);
+    }
+    return load.exit_status;
 }
 
 void say(const char* text) {
