@@ -22,6 +22,33 @@
 
 namespace {
 
+int run_command_line(zarvik::Form1& form, const zarvik::CommandLine& command_line, const std::string& executable) {
+    // Where nobody reads a terminal, the outcome is also shown on the desktop,
+    // which can say whether an output of this minute was there before.
+    const bool notifying = zarvik::notification_wanted();
+    const std::string output_expected = zarvik::folder_of(executable) + zarvik::output_file_name(std::time(nullptr));
+    struct stat earlier {};
+    const bool earlier_there = notifying && stat(output_expected.c_str(), &earlier) == 0;
+
+    zarvik::ProgressLine progress(stderr);
+    const auto load =
+        form.Form_Load(command_line, executable, isatty(STDERR_FILENO) ? progress.hook() : zarvik::JoinProgressHook{});
+    progress.erase();
+    const zarvik::JoinReport& report = load.report;
+    zarvik::report_failures(report, stderr);
+    // One line, the output's whole path, for `out=$(zarvik *.mpg)` and for
+    // a user who would not otherwise know where it went.
+    if (report.output_in_place()) {
+        std::printf("%s\n", report.output_path.c_str());
+        std::fflush(stdout);
+    }
+    if (notifying) {
+        const bool replaced = earlier_there && report.output_in_place() && report.output_path == output_expected;
+        zarvik::show_notification(zarvik::notification_text(report, replaced), report.output_path);
+    }
+    return load.exit_status;
+}
+
 int run(int argc, char** argv) {
     // A file-size limit should make a write fail (and be reported), not kill
     // the program with the output half done.
@@ -48,35 +75,9 @@ int run(int argc, char** argv) {
             break;
     }
     zarvik::Form1 form;
-    if (command_line.empty) {
-        form.Form_Load(command_line, executable);
-        return zarvik::run_window(form, form.OutputFolder, argc, argv);
-    }
-
-    // Where nobody reads a terminal, the outcome is also shown on the desktop,
-    // which can say whether an output of this minute was there before.
-    const bool notifying = zarvik::notification_wanted();
-    const std::string output_expected =
-        zarvik::folder_of(executable) + zarvik::output_file_name(std::time(nullptr));
-    struct stat earlier {};
-    const bool earlier_there = notifying && stat(output_expected.c_str(), &earlier) == 0;
-
-    const bool on_terminal = isatty(STDERR_FILENO);
-    zarvik::ProgressLine progress(stderr);
-    const auto load = form.Form_Load(command_line, executable, on_terminal ? progress.hook() : zarvik::JoinProgressHook{});
-    progress.erase();
-    zarvik::report_failures(load.report, stderr);
-    // One line, the output's whole path, for `out=$(zarvik *.mpg)` and for
-    // a user who would not otherwise know where it went.
-    if (load.report.output_in_place()) {
-        std::printf("%s\n", load.report.output_path.c_str());
-        std::fflush(stdout);
-    }
-    if (notifying) {
-        const bool replaced = earlier_there && load.report.output_path == output_expected && load.report.output_in_place();
-        zarvik::show_notification(zarvik::notification_text(load.report, replaced), load.report.output_path);
-    }
-    return load.exit_status;
+    if (!command_line.empty) return run_command_line(form, command_line, executable);
+    form.Form_Load(command_line, executable);
+    return zarvik::run_window(form, form.OutputFolder, argc, argv);
 }
 
 void say(const char* text) {

@@ -29,9 +29,7 @@ std::string folder_of_path(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string files(std::size_t count) {
-    return count == 1 ? "1 file" : std::to_string(count) + " files";
-}
+std::string files(std::size_t count) { return count == 1 ? "1 file" : std::to_string(count) + " files"; }
 
 void append_list(std::string& body, const char* heading, const std::vector<std::string>& lines) {
     if (lines.empty()) return;
@@ -74,12 +72,11 @@ NotificationText notification_text(const JoinReport& report, bool replaced_earli
     text.failed = !text.output_made || !not_joined.empty();
 
     if (text.output_made) {
-        text.summary = not_joined.empty()
-                           ? "Joined " + files(joined) + " into " + output_name
-                           : "Joined " + std::to_string(joined) + " of " + files(joined + not_joined.size()) +
-                                 " into " + output_name;
-        text.body = output_name + " (" + size_in_words(joined_size) + ") is in " +
-                    folder_of_path(report.output_path) + ".";
+        text.summary = not_joined.empty() ? "Joined " + files(joined) + " into " + output_name
+                                          : "Joined " + std::to_string(joined) + " of " +
+                                                files(joined + not_joined.size()) + " into " + output_name;
+        text.body =
+            output_name + " (" + size_in_words(joined_size) + ") is in " + folder_of_path(report.output_path) + ".";
         if (replaced_earlier) text.body += " It took the place of an earlier " + output_name + ".";
     } else {
         text.summary = "No output was made";

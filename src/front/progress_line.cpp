@@ -10,8 +10,7 @@ constexpr std::chrono::milliseconds redraw_every{200};
 }  // namespace
 
 std::string progress_text(const JoinProgress& progress) {
-    const std::uint64_t percent =
-        progress.input_size == 0 ? 100 : progress.input_copied * 100 / progress.input_size;
+    const std::uint64_t percent = progress.input_size == 0 ? 100 : progress.input_copied * 100 / progress.input_size;
     return "zarvik: joining file " + std::to_string(progress.input_index + 1) + " of " +
            std::to_string(progress.input_count) + " (" + std::to_string(percent) + "%)";
 }

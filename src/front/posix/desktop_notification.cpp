@@ -51,8 +51,8 @@ struct SdBus {
     int (*message_append)(sd_bus_message*, const char*, ...);
     int (*message_append_strv)(sd_bus_message*, char**);
     int (*call)(sd_bus*, sd_bus_message*, std::uint64_t, sd_bus_error*, sd_bus_message**);
-    int (*call_method)(sd_bus*, const char*, const char*, const char*, const char*, sd_bus_error*,
-                       sd_bus_message**, const char*, ...);
+    int (*call_method)(sd_bus*, const char*, const char*, const char*, const char*, sd_bus_error*, sd_bus_message**,
+                       const char*, ...);
     int (*message_enter_container)(sd_bus_message*, char, const char*);
     int (*message_read)(sd_bus_message*, const char*, ...);
     int (*message_is_signal)(sd_bus_message*, const char*, const char*);
@@ -166,8 +166,8 @@ std::string escaped_for_markup(const std::string& text) {
 std::uint32_t notify(const SdBus& calls, sd_bus* bus, const NotificationText& text, const Capabilities& capabilities,
                      bool with_button) {
     sd_bus_message* message = nullptr;
-    int result = calls.message_new_method_call(bus, &message, kNotifications, kNotificationsPath, kNotifications,
-                                               "Notify");
+    int result =
+        calls.message_new_method_call(bus, &message, kNotifications, kNotificationsPath, kNotifications, "Notify");
     const std::string body = capabilities.body_markup ? escaped_for_markup(text.body) : text.body;
     char show_key[] = "show-in-folder";
     std::string show_label = kShowInFolderLabel;
@@ -181,8 +181,8 @@ std::uint32_t notify(const SdBus& calls, sd_bus* bus, const NotificationText& te
                                       body.c_str());
     if (result >= 0) result = calls.message_append_strv(message, with_button ? button : no_button);
     if (result >= 0)
-        result = calls.message_append(message, "a{sv}i", 2u, "desktop-entry", "s", "zarvik", "urgency", "y", urgency,
-                                      -1);
+        result =
+            calls.message_append(message, "a{sv}i", 2u, "desktop-entry", "s", "zarvik", "urgency", "y", urgency, -1);
     sd_bus_error error{};
     sd_bus_message* reply = nullptr;
     if (result >= 0) result = calls.call(bus, message, kCallTimeoutMicroseconds, &error, &reply);
@@ -276,7 +276,8 @@ int on_signal(sd_bus_message* message, void* data, sd_bus_error*) {
         if (result > 0) continue;
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= left.zero()) break;
-        calls.wait(bus, static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
+        calls.wait(bus,
+                   static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
     }
     if (answer.show_in_folder) show_in_folder(calls, bus, output_path);
     calls.flush_close_unref(bus);
