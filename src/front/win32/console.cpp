@@ -1,5 +1,6 @@
 #include "front/win32/console.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -25,6 +26,12 @@ void use_parent_console() {
     // page comes back when the program ends.
     console_code_page = GetConsoleOutputCP();
     if (SetConsoleOutputCP(CP_UTF8)) std::atexit(restore_code_page);
+}
+
+bool error_stream_is_console() {
+    DWORD mode = 0;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr)));
+    return usable(handle) && GetConsoleMode(handle, &mode);
 }
 
 }  // namespace zarvik

@@ -10,4 +10,7 @@ namespace zarvik {
 // and has that console show UTF-8 until the program ends.
 void use_parent_console();
 
+// Whether standard error is a console a user watches (not a file or a pipe).
+bool error_stream_is_console();
+
 }  // namespace zarvik
