@@ -169,9 +169,8 @@ std::uint32_t notify(const SdBus& calls, sd_bus* bus, const NotificationText& te
     int result =
         calls.message_new_method_call(bus, &message, kNotifications, kNotificationsPath, kNotifications, "Notify");
     const std::string body = capabilities.body_markup ? escaped_for_markup(text.body) : text.body;
-    char show_key[] = "show-in-folder";
-    std::string show_label = kShowInFolderLabel;
-    char* button[] = {show_key, show_label.data(), nullptr};
+    std::string show_key = kShowInFolderKey, show_label = kShowInFolderLabel;
+    char* button[] = {show_key.data(), show_label.data(), nullptr};
     char* no_button[] = {nullptr};
     // Urgency: normal (1); critical (2) when something was lost, so that it
     // stays until the user has seen it.
