@@ -4,7 +4,7 @@
 # file manager of our own (desktop_services.py), which record each call:
 # - a server with buttons gets what was joined into which file and what was
 #   not and why, with a "Show in Folder" button; the user's click on it has the
-#   file manager show the output, while the run itself has ended at once;
+#   file manager show the output; the run itself ends at once, answered or not;
 # - a server that reads markup gets a name with "&" escaped, and is told when
 #   an earlier output of the same name was replaced, or when no output was made;
 # - a run from a terminal whose standard error goes to a file shows nothing;
@@ -107,6 +107,16 @@ jq -e --arg name "$name" --arg folder "$work/program" '
 shown() { jq -e --arg uri "file://$output" 'select(.call == "ShowItems") | .uris == [$uri]' "$record" >/dev/null; }
 wait_until 30 shown || fail "Show in Folder did not have the file manager show $output: $(cat "$record")"
 [ -s "$work/buttons.err" ] && [ "$(wc -l <"$work/buttons.err")" = 1 ] || fail "more than the folder said: $(cat "$work/buttons.err")"
+
+# --- A server with buttons whose user does not answer: the run ends at once,
+# and a caller that reads its standard output to the end is not kept waiting.
+record=$work/unanswered.json
+start_services "$record" --capabilities actions,body
+status=0
+output=$(cd "$work/clips" && timeout 60 setsid "$program" a.mpg </dev/null 2>"$work/unanswered.err") || status=$?
+[ "$status" = 0 ] && [ "$(cat "$output" 2>/dev/null)" = AA ] ||
+    fail "a run whose notification is not answered did not end at once with its output: status $status, '$output'"
+wait_until 30 test -n "$(notifications "$record")" || fail "no notification with a button nobody clicks"
 
 # --- A server that reads markup and has no buttons
 record=$work/markup.json
