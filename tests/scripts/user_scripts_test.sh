@@ -80,8 +80,10 @@ mkdir -p "$system_data/applications"
 printf '%s\n' '[Desktop Entry]' Type=Application Name=Player 'Exec=true %F' \
     'MimeType=video/mpeg;video/mp2t;' >"$system_data/applications/test-player.desktop"
 update-desktop-database "$system_data/applications"
+# No session bus: the entry's runs have no terminal, and would otherwise show
+# their outcome on the desktop the test runs in.
 as_user() {
-    env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" PATH="$home/.local/bin:$PATH" \
+    env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u DBUS_SESSION_BUS_ADDRESS HOME="$home" PATH="$home/.local/bin:$PATH" \
         XDG_DATA_DIRS="$system_data:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" "$@"
 }
 default_for() { as_user env LC_ALL=C gio mime "$1" 2>/dev/null | sed -n 's/^Default application for .*: //p'; }
