@@ -11,7 +11,9 @@ zarvik_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-
                       python3-dbus python3-gi
                       sway weston grim jq)
 # The Windows build, cross-built with mingw-w64 and tested under wine.
-zarvik_windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+# Its icons are drawn from the SVG (rsvg-convert) and put together by ImageMagick;
+# its installer is made by NSIS.
+zarvik_windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64 librsvg2-bin imagemagick nsis)
 
 ensure_packages() {
     local missing=()

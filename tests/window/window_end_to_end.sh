@@ -188,11 +188,14 @@ wait_until 30 folder_opened || fail "with no file manager on the bus, the folder
 mkdir -p "$clips/alone"
 start_source alone "$clips/alone"
 now=$(date +%s)
-for minute in "$now" $((now + 60)); do printf earlier >"$program/mpg-$(date -d "@$minute" +%H%M).mpg"; done
+# Both minutes the drop may start in; outputs of the drops above stay as they are.
+earlier_outputs=()
+for minute in "$now" $((now + 60)); do earlier_outputs+=("$program/mpg-$(date -d "@$minute" +%H%M).mpg"); done
+for output in "${earlier_outputs[@]}"; do printf earlier >"$output"; done
 [ "$(drag alone)" = copy ] || fail "the drop of a folder alone was not taken"
 wait_until 30 dialog_shown "No output was made" || fail "no dialog for a drop where nothing was joined"
 screenshot nothing-joined || true
-for output in $(outputs); do [ "$(cat "$output")" = earlier ] || fail "an earlier output was replaced: $output"; done
+for output in "${earlier_outputs[@]}"; do [ "$(cat "$output")" = earlier ] || fail "an earlier output was replaced: $output"; done
 wait_until 30 said "zarvik: nothing joined" || fail "nothing joined was not said on standard error"
 
 printf readable >"$clips/readable.mpg"

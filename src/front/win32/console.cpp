@@ -18,14 +18,22 @@ bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDL
 }  // namespace
 
 void use_parent_console() {
-    if (usable(GetStdHandle(STD_ERROR_HANDLE))) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    std::freopen("CONOUT$", "w", stdout);
-    std::freopen("CONOUT$", "w", stderr);
-    // The messages are UTF-8; the console is the parent's, so its own code
-    // page comes back when the program ends.
+    if (!usable(GetStdHandle(STD_ERROR_HANDLE))) {
+        if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+    // The messages are UTF-8. The console, when there is one (the parent's,
+    // attached here, or the console companion's own), is shared with the
+    // parent, so its own code page comes back when the program ends.
     console_code_page = GetConsoleOutputCP();
-    if (SetConsoleOutputCP(CP_UTF8)) std::atexit(restore_code_page);
+    if (console_code_page != 0 && console_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit(restore_code_page);
+}
+
+void leave_own_console() {
+    DWORD processes[2];
+    if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
 }
 
 bool error_stream_is_console() {

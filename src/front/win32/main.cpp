@@ -46,6 +46,7 @@ int main() {
     zarvik::Form1 form;
     if (command_line.empty) {
         form.Form_Load(command_line, executable);
+        zarvik::leave_own_console();
         return zarvik::run_drop_window(form);
     }
 

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# zarvik.com, the console companion, as cmd runs it: cmd waits for it, its
+# `zarvik:` lines come before cmd goes on, and ERRORLEVEL is its exit status.
+# `zarvik` typed in a folder holding both programs runs the companion. Its
+# program file is a console program, zarvik.exe a window program.
+#
+#   console_companion_test.sh ZARVIK_COM ZARVIK_EXE OBJDUMP
+#
+# WINEPREFIX names the (already made) wine prefix to run in.
+set -euo pipefail
+zarvik_com=$1 zarvik_exe=$2 objdump=$3
+export WINEDEBUG=-all
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-console-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+subsystem_of() { "$objdump" -p "$1" | sed -n 's/^Subsystem[[:space:]]*[0-9a-f]*[[:space:]]*//p'; }
+[ "$(subsystem_of "$zarvik_com")" = "(Windows CUI)" ] || fail "zarvik.com is not a console program: $(subsystem_of "$zarvik_com")"
+[ "$(subsystem_of "$zarvik_exe")" = "(Windows GUI)" ] || fail "zarvik.exe is not a window program: $(subsystem_of "$zarvik_exe")"
+
+# Both programs in one folder, as installed; the outputs land there.
+cp "$zarvik_com" "$work/zarvik.com"
+cp "$zarvik_exe" "$work/zarvik.exe"
+head -c 3000 /dev/urandom >"$work/b.mpg"
+head -c 5000 /dev/urandom >"$work/A.mpg"
+mkdir "$work/folder"
+
+# Each line a batch file runs, in order: cmd writes its own lines only after
+# the program has ended, since it waits for a console program.
+printf '%s\r\n' '@echo off' \
+    'zarvik b.mpg missing.mpg' \
+    'echo after the failed join: errorlevel %errorlevel%' \
+    'zarvik b.mpg A.mpg' \
+    'echo after the join: errorlevel %errorlevel%' >"$work/joins.bat"
+(cd "$work" && wine cmd /c joins.bat >"$work/joins.out" 2>&1) || true
+tr -d '\r' <"$work/joins.out" >"$work/joins.txt"
+# The output's own path, which a successful join may print, is left aside.
+mapfile -t lines < <(grep -v 'mpg-[0-9]*\.mpg$' "$work/joins.txt" || true)
+if ! [[ ${#lines[@]} -eq 3 && ${lines[0]} == "zarvik: missing.mpg: "* &&
+    ${lines[1]} == "after the failed join: errorlevel 1" && ${lines[2]} == "after the join: errorlevel 0" ]]; then
+    fail "the batch file's lines are not the program's and then cmd's, in order:"
+    sed 's/^/    /' "$work/joins.txt"
+fi
+outputs=("$work"/mpg-*.mpg)
+if [ ! -f "${outputs[0]}" ]; then
+    fail "no output beside the program"
+elif ! cat "$work/A.mpg" "$work/b.mpg" | cmp -s - "${outputs[-1]}"; then
+    fail "the output is not A.mpg then b.mpg"
+fi
+
+# cmd /c ends with the program's exit status: 1 when an input is a folder.
+status=0
+(cd "$work" && wine cmd /c zarvik folder b.mpg >"$work/folder.out" 2>&1) || status=$?
+[ "$status" -eq 1 ] || fail "cmd /c zarvik with a folder among the inputs ended with $status, not 1"
+grep -q '^zarvik: folder: ' "$work/folder.out" || { fail "the folder was not named:"; sed 's/^/    /' "$work/folder.out"; }
+
+[ "$failures" -eq 0 ] && echo "console companion: all checks passed"
+exit $((failures > 0))

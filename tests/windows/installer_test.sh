@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The Windows installer, made by CPack from this build and used under wine in a
+# fresh prefix, as a user without administrator rights would:
+# - a silent install puts the program and its console companion into
+#   Videos\Zarvik, a Start-menu and a Send To shortcut that start the installed
+#   zarvik.exe, and an uninstall entry under HKCU;
+# - the Send To shortcut's target run with two clips, as Send To runs it, joins
+#   them beside the installed program;
+# - a silent uninstall leaves only the output;
+# - /D= installs into the folder given, and uninstalling that install, which
+#   made no output, takes the folder away too.
+#
+#   installer_test.sh BUILD_DIR SHORTCUT_TARGET_EXE
+#
+# Exits 77 (skipped) when makensis is missing, unless CI=true.
+set -euo pipefail
+build_dir=$1 shortcut_target=$2
+
+if ! command -v makensis >/dev/null; then
+    echo "makensis is not installed (Debian: nsis)"
+    [ "${CI:-}" = true ] && { echo "FAIL: CI must run this test"; exit 1; }
+    exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-installer-XXXXXX")
+# A fresh prefix and a HOME of its own, so that wine links none of the user's
+# real folders (Videos among them) into the prefix, and the menu entries wine
+# makes for the Start-menu shortcut stay out of the user's desktop.
+export WINEPREFIX="$work/prefix" HOME="$work/home" WINEDEBUG=-all
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_VIDEOS_DIR
+mkdir -p "$HOME"
+cleanup() {
+    wineserver --kill 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+die() {
+    echo "FAIL: $*"
+    exit 1
+}
+# wait_until SECONDS CHECK...: polls CHECK until it holds, or fails after SECONDS.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.2
+    done
+}
+windows_text() { wine cmd /c "$@" 2>/dev/null | tr -d '\r'; }
+
+# --- The installer, from this build
+cpack -G NSIS --config "$build_dir/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; die "cpack -G NSIS failed"; }
+installers=("$work"/package/zarvik-*.exe)
+installer=${installers[0]}
+[ -f "$installer" ] || die "cpack made no installer in $work/package"
+
+wineboot --init >/dev/null 2>&1 || die "wineboot --init failed"
+profile=$(windows_text echo %USERPROFILE%)
+appdata=$(windows_text echo %APPDATA%)
+[ -n "$profile" ] && [ -n "$appdata" ] || die "no user profile in the new prefix"
+unix_path() { winepath -u "$1" 2>/dev/null; }
+start_menu="$(unix_path "$appdata\\Microsoft\\Windows\\Start Menu\\Programs")/Zarvik.lnk"
+send_to="$(unix_path "$appdata\\Microsoft\\Windows\\SendTo")/Zarvik.lnk"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zarvik'
+
+# registry_value NAME: the value of NAME in the uninstall entry, if any.
+registry_value() {
+    wine reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+# shortcut_points_at SHORTCUT EXE_WINDOWS_PATH
+shortcut_points_at() {
+    local target
+    target=$(wine "$shortcut_target" "$(winepath -w "$1")" 2>&1 | tr -d '\r' | head -n 1)
+    [ "${target,,}" = "${2,,}" ] || fail "${1##*/} in ${1%/*} starts \"$target\", not \"$2\""
+}
+installed_in_place() {
+    [ -f "$1/zarvik.exe" ] && [ -f "$1/zarvik.com" ] && [ -f "$1/Uninstall.exe" ] &&
+        [ -f "$start_menu" ] && [ -f "$send_to" ] && [ -n "$(registry_value UninstallString)" ]
+}
+uninstalled() {
+    [ ! -e "$1/zarvik.exe" ] && [ ! -e "$1/zarvik.com" ] && [ ! -e "$1/Uninstall.exe" ] &&
+        [ ! -e "$start_menu" ] && [ ! -e "$send_to" ] && [ -z "$(registry_value UninstallString)" ]
+}
+
+# --- A silent install, into Videos\Zarvik
+wine "$installer" /S || fail "the silent install ended with status $?"
+install_windows="$profile\\Videos\\Zarvik"
+install=$(unix_path "$install_windows")
+wait_until 60 installed_in_place "$install" ||
+    die "after a silent install, not all in place: $(ls -A "$install" 2>&1 | tr '\n' ' ')"
+for file in "$install"/*; do
+    case "${file##*/}" in
+        zarvik.exe | zarvik.com | README.txt | Uninstall.exe) ;;
+        *) fail "the install holds ${file##*/} too" ;;
+    esac
+done
+shortcut_points_at "$start_menu" "$install_windows\\zarvik.exe"
+shortcut_points_at "$send_to" "$install_windows\\zarvik.exe"
+[ "$(registry_value DisplayName)" = Zarvik ] || fail "the uninstall entry's name is \"$(registry_value DisplayName)\""
+[ "$(registry_value UninstallString)" = "\"$install_windows\\Uninstall.exe\"" ] ||
+    fail "the uninstall entry runs $(registry_value UninstallString)"
+[ -n "$(registry_value DisplayVersion)" ] || fail "the uninstall entry has no version"
+
+# --- Send To: the shortcut's target, with the selected clips as its arguments
+clips="$work/clips folder"
+mkdir -p "$clips"
+head -c 30000 /dev/urandom >"$clips/b clip.mpg"
+head -c 50000 /dev/urandom >"$clips/A.mpg"
+send_to_target=$(wine "$shortcut_target" "$(winepath -w "$send_to")" | tr -d '\r' | head -n 1)
+status=0
+wine "$(unix_path "$send_to_target")" "$(winepath -w "$clips/b clip.mpg")" "$(winepath -w "$clips/A.mpg")" \
+    >"$work/send-to.out" 2>&1 || status=$?
+[ "$status" -eq 0 ] || { fail "the Send To run ended with status $status:"; cat "$work/send-to.out"; }
+outputs=("$install"/mpg-*.mpg)
+if [ ! -f "${outputs[0]}" ]; then
+    fail "the Send To run made no output beside the installed program"
+elif ! cat "$clips/A.mpg" "$clips/b clip.mpg" | cmp -s - "${outputs[-1]}"; then
+    fail "the Send To run's output is not A.mpg then b clip.mpg"
+fi
+
+# --- A silent uninstall: the uninstaller runs on from a copy of itself, so
+# the files go a moment after it returns.
+wine "$install/Uninstall.exe" /S || fail "the silent uninstall ended with status $?"
+wait_until 60 uninstalled "$install" || fail "a silent uninstall left some of the install in place"
+left=$(cd "$install" 2>/dev/null && ls -A | grep -v '^mpg-[0-9]*\.mpg$' || true)
+[ -z "$left" ] || fail "the uninstall left $(echo "$left" | tr '\n' ' ')"
+[ -f "${outputs[-1]}" ] || fail "the uninstall took the output away"
+
+# --- /D=: another folder, with a blank in its name (unquoted, as /D= takes it)
+custom_windows='C:\Joined clips\Zarvik'
+custom=$(unix_path "$custom_windows")
+# As an administrator types it: a program given its arguments by wine would
+# get this one quoted, which /D= does not take.
+printf '@"%s" /S /D=%s\r\n' "$(winepath -w "$installer")" "$custom_windows" >"$work/install.bat"
+wine cmd /c "$(winepath -w "$work/install.bat")" || fail "the silent install into $custom_windows ended with status $?"
+wait_until 60 installed_in_place "$custom" || die "/D=$custom_windows: not all in place"
+shortcut_points_at "$send_to" "$custom_windows\\zarvik.exe"
+[ ! -e "$install/zarvik.exe" ] || fail "/D= installed into Videos\\Zarvik too"
+wine "$custom/Uninstall.exe" /S || fail "the silent uninstall from $custom_windows ended with status $?"
+gone() { [ ! -e "$custom" ]; }
+wait_until 60 gone || fail "uninstalling an install that made no output left its folder: $(ls -A "$custom" | tr '\n' ' ')"
+
+[ "$failures" -eq 0 ] && echo "installer: all checks passed"
+exit $((failures > 0))
