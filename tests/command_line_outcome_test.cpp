@@ -174,14 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                                         true, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SizeInWords, DecimalUnitsWithOneDecimal) {
-    EXPECT_EQ(size_in_words(0), "0 bytes");
-    EXPECT_EQ(size_in_words(1), "1 byte");
-    EXPECT_EQ(size_in_words(999), "999 bytes");
-    EXPECT_EQ(size_in_words(1000), "1.0 kB");
-    EXPECT_EQ(size_in_words(999'949), "999.9 kB");
-    EXPECT_EQ(size_in_words(999'950), "1.0 MB");
-    EXPECT_EQ(size_in_words(2'147'483'648), "2.1 GB");
+TEST(DecimalSizeInWords, DecimalUnitsWithOneDecimal) {
+    EXPECT_EQ(decimal_size_in_words(0), "0 bytes");
+    EXPECT_EQ(decimal_size_in_words(1), "1 byte");
+    EXPECT_EQ(decimal_size_in_words(999), "999 bytes");
+    EXPECT_EQ(decimal_size_in_words(1000), "1.0 kB");
+    EXPECT_EQ(decimal_size_in_words(999'949), "999.9 kB");
+    EXPECT_EQ(decimal_size_in_words(999'950), "1.0 MB");
+    EXPECT_EQ(decimal_size_in_words(2'147'483'648), "2.1 GB");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ void append_list(std::string& body, const char* heading, const std::vector<std::
 
 }  // namespace
 
-std::string size_in_words(std::uint64_t bytes) {
+std::string decimal_size_in_words(std::uint64_t bytes) {
     if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
     static const char* const units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
     double size = static_cast<double>(bytes) / 1000;
@@ -75,8 +75,8 @@ NotificationText notification_text(const JoinReport& report, bool replaced_earli
         text.summary = not_joined.empty() ? "Joined " + files(joined) + " into " + output_name
                                           : "Joined " + std::to_string(joined) + " of " +
                                                 files(joined + not_joined.size()) + " into " + output_name;
-        text.body =
-            output_name + " (" + size_in_words(joined_size) + ") is in " + folder_of_path(report.output_path) + ".";
+        text.body = output_name + " (" + decimal_size_in_words(joined_size) + ") is in " +
+                    folder_of_path(report.output_path) + ".";
         if (replaced_earlier) text.body += " It took the place of an earlier " + output_name + ".";
     } else {
         text.summary = "No output was made";

@@ -22,7 +22,7 @@ struct NotificationText {
 NotificationText notification_text(const JoinReport& report, bool replaced_earlier);
 
 // "12.3 MB", "999 bytes": decimal units, as file managers show sizes.
-std::string size_in_words(std::uint64_t bytes);
+std::string decimal_size_in_words(std::uint64_t bytes);
 
 // The label of the notification's button that shows the output in its folder.
 inline constexpr const char* kShowInFolderLabel = "Show in Folder";
