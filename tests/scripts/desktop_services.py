@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """A desktop's notification server and file manager on a session bus, for tests.
 
-    desktop_services.py RECORD --capabilities actions,body [--answer KEY]
+    desktop_services.py RECORD --capabilities actions,body [--answer KEY] [--no-file-manager]
 
-Takes org.freedesktop.Notifications and org.freedesktop.FileManager1 on the bus
-of DBUS_SESSION_BUS_ADDRESS, and writes each call it gets to RECORD as one JSON
+Takes org.freedesktop.Notifications and org.freedesktop.FileManager1 (not with
+--no-file-manager) on the bus of DBUS_SESSION_BUS_ADDRESS, and writes each call it gets to RECORD as one JSON
 line. With --answer, each notification is answered at once as a user's click on
 its button KEY would (ActionInvoked, then NotificationClosed). It writes
-{"ready": true} once both names are its own.
+{"ready": true} once its names are its own.
 """
 import argparse
 import json
@@ -26,6 +26,7 @@ def main():
     parser.add_argument("record")
     parser.add_argument("--capabilities", default="body")
     parser.add_argument("--answer")
+    parser.add_argument("--no-file-manager", action="store_true")
     options = parser.parse_args()
 
     def record(entry):
@@ -75,8 +76,11 @@ def main():
 
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    names = [dbus.service.BusName(NOTIFICATIONS, bus), dbus.service.BusName(FILE_MANAGER, bus)]
-    services = [Notifications(bus, "/org/freedesktop/Notifications"), FileManager(bus, "/org/freedesktop/FileManager1")]
+    names = [dbus.service.BusName(NOTIFICATIONS, bus)]
+    services = [Notifications(bus, "/org/freedesktop/Notifications")]
+    if not options.no_file_manager:
+        names.append(dbus.service.BusName(FILE_MANAGER, bus))
+        services.append(FileManager(bus, "/org/freedesktop/FileManager1"))
     record({"ready": True})
     GLib.MainLoop().run()
     del names, services

@@ -4,7 +4,8 @@
 # file manager of our own (desktop_services.py), which record each call:
 # - a server with buttons gets what was joined into which file and what was
 #   not and why, with a "Show in Folder" button; the user's click on it has the
-#   file manager show the output; the run itself ends at once, answered or not;
+#   file manager show the output (or, with none on the bus, xdg-open open its
+#   folder); the run itself ends at once, answered or not;
 # - a server that reads markup gets a name with "&" escaped, and is told when
 #   an earlier output of the same name was replaced, or when no output was made;
 # - a run from a terminal whose standard error goes to a file shows nothing;
@@ -107,6 +108,17 @@ jq -e --arg name "$name" --arg folder "$work/program" '
 shown() { jq -e --arg uri "file://$output" 'select(.call == "ShowItems") | .uris == [$uri]' "$record" >/dev/null; }
 wait_until 30 shown || fail "Show in Folder did not have the file manager show $output: $(cat "$record")"
 [ -s "$work/buttons.err" ] && [ "$(wc -l <"$work/buttons.err")" = 1 ] || fail "more than the folder said: $(cat "$work/buttons.err")"
+
+# --- No file manager on the bus: Show in Folder opens the folder with the
+# desktop's opener, the folder as one argument.
+record=$work/opener.json
+start_services "$record" --capabilities actions,body --answer show-in-folder --no-file-manager
+mkdir "$work/opener"
+printf '#!/bin/sh\nprintf "%%s\\n" "$#" "$@" >"%s/opened"\n' "$work" >"$work/opener/xdg-open"
+chmod +x "$work/opener/xdg-open"
+PATH="$work/opener:$PATH" desktop_run opener a.mpg
+opened() { [ "$(cat "$work/opened" 2>/dev/null)" = "$(printf '1\n%s/' "$work/program")" ]; }
+wait_until 30 opened || fail "Show in Folder without a file manager did not open the folder: $(cat "$work/opened" 2>/dev/null)"
 
 # --- A server with buttons whose user does not answer: the run ends at once,
 # and a caller that reads its standard output to the end is not kept waiting.
