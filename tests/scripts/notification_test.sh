@@ -144,8 +144,8 @@ for minute in "$now" "$((now + 60))"; do printf earlier >"$work/program/mpg-$(da
 desktop_run markup "Tom & Jerry.mpg" b.mpg
 output=$(cat "$work/markup.out")
 [ "$(cat "$work/markup.status")" = 0 ] && [ "$(cat "$output" 2>/dev/null)" = BBCC ] || fail "the join of two clips failed: $(cat "$work/markup.err")"
-# A folder alone: nothing joined, no output.
-desktop_run nothing "a folder"
+# A folder and a name that is not UTF-8: nothing joined, no output.
+desktop_run nothing "a folder" $'gone\xff.mpg'
 [ "$(cat "$work/nothing.status")" = 1 ] && [ ! -s "$work/nothing.out" ] || fail "a run that joined nothing printed an output or exited 0"
 count=$(notifications "$record" | wc -l)
 [ "$count" = 2 ] || fail "$count notifications for two runs without a terminal and one with: $(cat "$record")"
@@ -158,7 +158,8 @@ jq -e --arg name "$name" '
     fail "the notification of a join that replaced an earlier output: $first"
 second=$(notifications "$record" | tail -n 1)
 jq -e '.summary == "No output was made" and (.body | contains("Nothing could be joined.")) and
-       (.body | contains("a folder: Is a directory")) and .hints.urgency == 2' <<<"$second" >/dev/null ||
+       (.body | contains("a folder: Is a directory")) and
+       (.body | contains("gone\uFFFD.mpg: No such file or directory")) and .hints.urgency == 2' <<<"$second" >/dev/null ||
     fail "the notification of a run that made no output: $second"
 # The name with "&" is in no notification's body unescaped, since the server reads markup.
 notifications "$record" | jq -e 'select(.body | test("&(?!amp;|lt;|gt;)"))' >/dev/null &&

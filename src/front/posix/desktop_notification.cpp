@@ -146,6 +146,34 @@ bool ask_capabilities(const SdBus& calls, sd_bus* bus, Capabilities& capabilitie
     return true;
 }
 
+// The bus carries UTF-8 only, and a file's name may be any bytes: what is not
+// UTF-8 is shown as U+FFFD, as a file manager shows it.
+std::string as_utf8(const std::string& text) {
+    std::string valid;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = byte(i);
+        std::size_t length = lead < 0x80                    ? 1
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+        bool good = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; good && k < length; ++k) good = (byte(i + k) & 0xC0) == 0x80;
+        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
+        if (good && length == 3) good = !(lead == 0xE0 && byte(i + 1) < 0xA0) && !(lead == 0xED && byte(i + 1) >= 0xA0);
+        if (good && length == 4) good = !(lead == 0xF0 && byte(i + 1) < 0x90) && !(lead == 0xF4 && byte(i + 1) >= 0x90);
+        if (good) {
+            valid.append(text, i, length);
+            i += length;
+        } else {
+            valid += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return valid;
+}
+
 // A server that reads markup would take "<" or "&" in a path for a tag.
 std::string escaped_for_markup(const std::string& text) {
     std::string escaped;
@@ -168,7 +196,8 @@ std::uint32_t notify(const SdBus& calls, sd_bus* bus, const NotificationText& te
     sd_bus_message* message = nullptr;
     int result =
         calls.message_new_method_call(bus, &message, kNotifications, kNotificationsPath, kNotifications, "Notify");
-    const std::string body = capabilities.body_markup ? escaped_for_markup(text.body) : text.body;
+    const std::string summary = as_utf8(text.summary);
+    const std::string body = as_utf8(capabilities.body_markup ? escaped_for_markup(text.body) : text.body);
     std::string show_key = kShowInFolderKey, show_label = kShowInFolderLabel;
     char* button[] = {show_key.data(), show_label.data(), nullptr};
     char* no_button[] = {nullptr};
@@ -176,8 +205,8 @@ std::uint32_t notify(const SdBus& calls, sd_bus* bus, const NotificationText& te
     // stays until the user has seen it.
     const int urgency = text.failed ? 2 : 1;
     if (result >= 0)
-        result = calls.message_append(message, "susss", "Zarvik", std::uint32_t{0}, "zarvik", text.summary.c_str(),
-                                      body.c_str());
+        result =
+            calls.message_append(message, "susss", "Zarvik", std::uint32_t{0}, "zarvik", summary.c_str(), body.c_str());
     if (result >= 0) result = calls.message_append_strv(message, with_button ? button : no_button);
     if (result >= 0)
         result =
