@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <optional>
 
 #include "front/executable_path.h"
@@ -184,6 +185,26 @@ TEST_F(CommandLineRun, NoArgumentsJoinNothing) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_NE(run.err.find("zarvik: "), std::string::npos);
     for (const std::string& name : folder_entries(program_folder.path())) EXPECT_NE(name.substr(0, 4), "mpg-");
+}
+
+// The program hands its window module its own Form1: a module of another
+// build (an install or an archive that mixes versions) is refused, named with
+// both builds, before anything of it runs.
+TEST_F(CommandLineRun, AWindowModuleOfAnotherBuildIsRefused) {
+    const std::pair<const char*, const char*> modules[] = {{ZARVIK_FOREIGN_WINDOW, "zarvik 0.0 (built elsewhere)"},
+                                                           {ZARVIK_NAMELESS_WINDOW, "names no build"}};
+    for (const auto& [module, named] : modules) {
+        std::filesystem::copy_file(module, program_folder / "libzarvik-window.so",
+                                   std::filesystem::copy_options::overwrite_existing);
+        const auto run = run_program(program, {}, RunOptions{.environment = {"QT_QPA_PLATFORM=offscreen"}});
+        EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
+        EXPECT_EQ(run.exit_status, 1) << module;
+        EXPECT_EQ(run.err.find("the foreign window ran"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("libzarvik-window.so: the window module is from another build"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("than this program (zarvik " ZARVIK_VERSION " (built "), std::string::npos) << run.err;
+    }
 }
 
 // Permissions mean nothing to root, so these run as an unprivileged user.

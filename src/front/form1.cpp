@@ -28,19 +28,17 @@ void report_failures(const JoinReport& report, std::FILE* stream) {
 Form1::LoadResult Form1::Form_Load(const CommandLine& command_line, const std::string& executable_path,
                                    const JoinProgressHook& progress) {
     OutputFolder = folder_of(executable_path);
-    if (command_line.empty) return LoadResult{.show_window = true, .exit_status = 0, .report = {}};
+    if (command_line.empty) return LoadResult{.show_window = true, .exit_status = 0, .joined = false, .report = {}};
 
     List1.clear();
     for (const std::string& path : command_line.paths) List1.add(path);
     JoinReport report = JoinListedFiles(progress);
     const int exit_status = report.everything_joined() ? 0 : 1;
-    return LoadResult{.show_window = false, .exit_status = exit_status, .report = std::move(report)};
+    return LoadResult{.show_window = false, .exit_status = exit_status, .joined = true, .report = std::move(report)};
 }
 
-JoinReport Form1::Form_OLEDragDrop(const std::vector<std::string>& Data, const JoinProgressHook& progress) {
-    List1.clear();
-    for (const std::string& path : Data) List1.add(path);
-    return JoinListedFiles(progress);
+bool Form1::Form_OLEDragDrop(std::vector<std::string> Data, JoinWorker& worker) {
+    return worker.start(std::move(Data), OutputFolder);
 }
 
 JoinReport Form1::JoinListedFiles(const JoinProgressHook& progress) {

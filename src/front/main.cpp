@@ -16,23 +16,29 @@
 #include "front/form1.h"
 #include "front/notification_text.h"
 #include "front/posix/desktop_notification.h"
-#include "front/program_options.h"
 #include "front/progress_line.h"
+#include "front/start_up.h"
 #include "front/window_module.h"
 
 namespace {
 
-int run_command_line(zarvik::Form1& form, const zarvik::CommandLine& command_line, const std::string& executable) {
-    // Where nobody reads a terminal, the outcome is also shown on the desktop,
-    // which can say whether an output of this minute was there before.
-    const bool notifying = zarvik::notification_wanted();
+// A command-line run's outcome, besides the lines on standard error: the
+// output's path, progress on a terminal, and a notification where nobody
+// reads a terminal. With no arguments, the window.
+int start(int argc, char** argv, const std::string& executable) {
+    zarvik::Form1 form;
+    // The desktop is told whether an output of this minute was there before.
+    const bool notifying = argc > 1 && zarvik::notification_wanted();
     const std::string output_expected = zarvik::folder_of(executable) + zarvik::output_file_name(std::time(nullptr));
     struct stat earlier {};
     const bool earlier_there = notifying && stat(output_expected.c_str(), &earlier) == 0;
 
     zarvik::ProgressLine progress(stderr);
-    const auto load =
-        form.Form_Load(command_line, executable, isatty(STDERR_FILENO) ? progress.hook() : zarvik::JoinProgressHook{});
+    const auto load = zarvik::start_up(form, zarvik::command_line_from_arguments(argc, argv), executable,
+                                       isatty(STDERR_FILENO) ? progress.hook() : zarvik::JoinProgressHook{});
+    if (load.show_window) return zarvik::run_window(form, form.OutputFolder, argc, argv);
+    if (!load.joined) return load.exit_status;
+
     progress.erase();
     const zarvik::JoinReport& report = load.report;
     zarvik::report_failures(report, stderr);
@@ -59,25 +65,7 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "zarvik: /proc/self/exe: %s\n", std::strerror(errno));
         return 1;
     }
-    zarvik::CommandLine command_line = zarvik::command_line_from_arguments(argc, argv);
-    switch (zarvik::take_option(command_line, zarvik::something_at)) {
-        case zarvik::StartRequest::Help:
-            zarvik::print_usage(stdout);
-            return 0;
-        case zarvik::StartRequest::Version:
-            zarvik::print_version(stdout);
-            return 0;
-        case zarvik::StartRequest::NoFiles:
-            std::fputs("zarvik: no files after --\n", stderr);
-            zarvik::print_usage(stderr);
-            return 1;
-        case zarvik::StartRequest::Run:
-            break;
-    }
-    zarvik::Form1 form;
-    if (!command_line.empty) return run_command_line(form, command_line, executable);
-    form.Form_Load(command_line, executable);
-    return zarvik::run_window(form, form.OutputFolder, argc, argv);
+    return start(argc, argv, executable);
 }
 
 void say(const char* text) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "front/build_identity.h"
 #include "front/program_options.h"
 
 namespace zarvik {
@@ -18,6 +19,13 @@ bool set(const char* variable) {
 
 }  // namespace
 
+std::string foreign_build_problem(const char* module_build) {
+    if (module_build != nullptr && std::string(module_build) == ZARVIK_BUILD_IDENTITY) return "";
+    return std::string("the window module is from another build (") +
+           (module_build != nullptr ? module_build : "one that names no build") + ") than this program (" +
+           ZARVIK_BUILD_IDENTITY + "); install the program and its window module together";
+}
+
 int run_window(Form1& form, const std::string& folder, int argc, char** argv) {
     // Over ssh or on a console there is nothing to show the window on; say
     // how the program is used there instead of letting the toolkit abort.
@@ -30,6 +38,11 @@ int run_window(Form1& form, const std::string& folder, int argc, char** argv) {
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         std::fprintf(stderr, "zarvik: cannot load the window: %s\n", dlerror());
+        return 1;
+    }
+    const auto* module_build = static_cast<const char*>(dlsym(module, kWindowBuildIdentity));
+    if (const std::string problem = foreign_build_problem(module_build); !problem.empty()) {
+        std::fprintf(stderr, "zarvik: %s: %s\n", path.c_str(), problem.c_str());
         return 1;
     }
     auto entry = reinterpret_cast<WindowEntryPoint>(dlsym(module, kWindowEntryPoint));

@@ -14,6 +14,14 @@ inline constexpr const char* kWindowModuleName = "libzarvik-window.so";
 // is closed; returns the exit status.
 inline constexpr const char* kWindowEntryPoint = "zarvik_run_window";
 using WindowEntryPoint = int (*)(Form1* form, int argc, char** argv);
+// The build the module comes from, a text the module exports: read before
+// anything of the module is used, since a module from another build lays out
+// Form1 its own way.
+inline constexpr const char* kWindowBuildIdentity = "zarvik_window_build_identity";
+
+// Why a module that names `module_build` (null: names none) cannot be used
+// with this program; "" when it comes from this very build.
+std::string foreign_build_problem(const char* module_build);
 
 // Loads the module from `folder` and runs the window; on failure says why on
 // standard error and returns 1.

@@ -26,6 +26,7 @@
 
 #include "front/command_line.h"
 #include "front/form1.h"
+#include "front/join_outcome.h"
 #include "front/window/artwork.h"
 #include "front/window/drop_window.h"
 #include "support/test_support.h"
@@ -177,14 +178,16 @@ TEST_F(DropWindowTest, FolderContributesNothingAndIsReported) {
     EXPECT_EQ(printed, "zarvik: " + clips / "folder" + ": Is a directory\n");
 }
 
-// What the window says after a drop: its tooltip and mark always; a dialog,
-// which leaves the window free for the next drop, when something was left out
-// or is of a kind that does not join well.
+// What the window shows after a real drop: its tooltip and mark always; a
+// dialog, which leaves the window free for the next drop, when something was
+// left out or is of a kind that does not join well. The outcome's words
+// themselves are join_outcome_test's; here, that the window shows them, with
+// the reasons the drop really met.
 struct ShownOutcome {
     const char* name;
-    std::vector<std::string> dropped;    // names in `clips`: "folder", "a.mpg", "movie.mp4", "missing.mpg"
+    std::vector<std::string> dropped;  // names in `clips`: "folder", "a.mpg", "movie.mp4", "missing.mpg"
     bool output_made;
-    std::vector<std::string> dialog_says;  // empty: no dialog
+    std::vector<std::string> dialog_names;  // the items the dialog names, with their reasons; empty: no dialog
 };
 
 class DropOutcomeTest : public DropWindowTest, public ::testing::WithParamInterface<ShownOutcome> {};
@@ -209,15 +212,11 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
     ASSERT_TRUE(window.last_outcome().has_value());
     EXPECT_EQ(window.last_outcome()->output_made, c.output_made);
     EXPECT_TRUE(window.shows_mark());
-    const QString tip = window.toolTip();
-    if (c.output_made) {
-        EXPECT_TRUE(tip.contains(window.last_outcome()->output_name)) << tip.toStdString();
-        EXPECT_TRUE(tip.contains(QStringLiteral("Double-click"))) << tip.toStdString();
-    }
-    EXPECT_TRUE(tip.endsWith(QStringLiteral("Drop video clips here to join them"))) << tip.toStdString();
+    const JoinOutcome& outcome = *window.last_outcome();
+    EXPECT_EQ(window.toolTip().toStdString(), window_tip(false, &outcome));
 
     QMessageBox* dialog = window.outcome_dialog();
-    if (c.dialog_says.empty()) {
+    if (c.dialog_names.empty()) {
         EXPECT_EQ(dialog, nullptr);
         return;
     }
@@ -225,7 +224,9 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->isModal());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog blocks the window";
-    for (const std::string& words : c.dialog_says)
+    EXPECT_EQ(dialog->windowTitle().toStdString(), dialog_title(outcome));
+    EXPECT_EQ(dialog->text().toStdString(), dialog_text(outcome));
+    for (const std::string& words : c.dialog_names)
         EXPECT_TRUE(dialog->text().contains(QString::fromStdString(words)))
             << words << " not in:\n" << dialog->text().toStdString();
     // Its title bar's close button works, and closing the window takes it
@@ -240,10 +241,10 @@ INSTANTIATE_TEST_SUITE_P(
     Drops, DropOutcomeTest,
     ::testing::Values(
         ShownOutcome{"Joined", {"a.mpg"}, true, {}},
-        ShownOutcome{"FolderAlone", {"folder"}, false, {"/folder: Is a directory", "no output was made"}},
-        ShownOutcome{"FolderAndAFile", {"folder", "a.mpg"}, true, {"/folder: Is a directory", "made from the rest, 1 file"}},
-        ShownOutcome{"Missing", {"missing.mpg"}, false, {"/missing.mpg: No such file or directory", "no output"}},
-        ShownOutcome{"Mp4", {"a.mpg", "movie.mp4"}, true, {"/movie.mp4: an MP4 or QuickTime file", "made from all 2 files"}}),
+        ShownOutcome{"FolderAlone", {"folder"}, false, {"/folder: Is a directory"}},
+        ShownOutcome{"FolderAndAFile", {"folder", "a.mpg"}, true, {"/folder: Is a directory"}},
+        ShownOutcome{"Missing", {"missing.mpg"}, false, {"/missing.mpg: No such file or directory"}},
+        ShownOutcome{"Mp4", {"a.mpg", "movie.mp4"}, true, {"/movie.mp4: an MP4 or QuickTime file"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DropWindowTest, LocalFilesOfAMixedDropAreJoinedAndTheRestReported) {

@@ -8,36 +8,32 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "front/form1.h"
-#include "front/win32/join_outcome.h"
+#include "front/drop_window_core.h"
+#include "front/join_outcome.h"
 #include "front/win32/resources.h"
+#include "front/window_layout.h"
 #include "join/windows/wide_path.h"
 
 namespace zarvik {
 namespace {
 
-// The client area at 96 dots per inch; it grows with the screen's scale.
-constexpr int kWidth = 91;
-constexpr int kHeight = 35;
-constexpr int kPictureSize = 32;
-constexpr int kProgressBarHeight = 3;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // no minimize or maximize box
 
-constexpr UINT kMarkMilliseconds = 4000;
-constexpr UINT_PTR kMarkTimer = 1;
+constexpr UINT_PTR kBadgeTimer = 1;
 
 constexpr UINT kProgressMessage = WM_APP + 1;
 constexpr UINT kFinishedMessage = WM_APP + 2;
 
-const wchar_t* const kIdleTip = L"Drop video clips here to join them";
-const wchar_t* const kBusyTip = L"A join is running: drop more clips when it is done";
-
+// Logical pixels (96 dots per inch) to the screen's.
 int scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
+int scaled(double pixels, UINT dpi) { return static_cast<int>(std::lround(pixels * dpi / 96.0)); }
 
 // Where the next message box goes: under the window (above it where there
 // is no room), so that it never hides the target of the next drop. One
@@ -74,8 +70,9 @@ void show_aside(HWND window, std::wstring text, UINT kind, std::wstring output) 
         message_beside = beside;
         message_hook = SetWindowsHookExW(WH_CBT, place_message, nullptr, GetCurrentThreadId());
         const UINT buttons = output.empty() ? MB_OK : MB_YESNO;
-        const std::wstring shown = output.empty() ? text : text + L"\n\nShow the output in its folder?";
-        const int answer = MessageBoxW(nullptr, shown.c_str(), L"Zarvik", buttons | kind | MB_SETFOREGROUND);
+        const std::wstring shown = output.empty() ? text : text + L"\n\n" + wide(show_in_folder_question());
+        const int answer =
+            MessageBoxW(nullptr, shown.c_str(), wide(kWindowTitle).c_str(), buttons | kind | MB_SETFOREGROUND);
         if (answer == IDYES) {
             const std::wstring arguments = L"/select,\"" + output + L"\"";
             ShellExecuteW(nullptr, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL);
@@ -136,13 +133,18 @@ std::vector<std::string> dropped_paths(IDataObject* data) {
 
 class DropWindow {
 public:
-    explicit DropWindow(Form1& form) : form_(form), target_(*this) {}
+    // The worker's news is posted, never sent: the window may be waiting for
+    // the worker's thread (closing), and must not be waited for in turn.
+    explicit DropWindow(Form1& form)
+        : target_(*this),
+          core_(form, JoinWorker::Messages{[this] { PostMessageW(window_, kProgressMessage, 0, 0); },
+                                           [this] { PostMessageW(window_, kFinishedMessage, 0, 0); }}) {}
 
     int run();
-    bool joining() const { return worker_.joinable(); }
-    void say_a_join_runs() { set_tip(kBusyTip); }
-    // A drop's files go to Form1 to be joined, on a thread of their own.
-    void Form_OLEDragDrop(std::vector<std::string> Data);
+    bool joining() const { return core_.joining(); }
+    void say_a_join_runs() { set_tip(busy_tip()); }
+    // A drop's files go to be joined, on the worker's thread.
+    void join_drop(std::vector<std::string> paths);
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -150,13 +152,12 @@ private:
     void create();
     void resize_for(UINT dpi, const RECT* suggested);
     void paint();
-    void paint_mark(HDC dc) const;
+    void paint_badge(HDC dc) const;
     void finished();
     bool close_asked();
-    void set_tip(const std::wstring& text);
+    void set_tip(const std::string& text);
     void load_art();
 
-    Form1& form_;
     DropTarget target_;
     HWND window_ = nullptr;
     HWND tooltip_ = nullptr;
@@ -166,14 +167,10 @@ private:
     HICON big_icon_ = nullptr;
     HICON small_icon_ = nullptr;
 
-    std::thread worker_;
-    JoinReport report_;  // written by the worker, read once it has ended
-    std::atomic<bool> abandon_{false};
-    std::atomic<int> permille_{0};
-    std::atomic<bool> progress_queued_{false};
-    std::string last_output_;  // the last output made, for "show in folder"
-    bool mark_shown_ = false;  // for a moment after a join: how it went, on the picture
-    bool mark_good_ = false;
+    int permille_ = 0;          // of the running join, drawn as the progress bar
+    bool badge_shown_ = false;  // for a moment after a join: how it went, on the picture
+    // Last, so that a join still running ends before what its messages use.
+    DropWindowCore core_;
 };
 
 HRESULT DropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
@@ -195,65 +192,43 @@ HRESULT DropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
     std::vector<std::string> paths = dropped_paths(data);
     if (paths.empty()) return S_OK;
     *effect = DROPEFFECT_COPY;
-    window_.Form_OLEDragDrop(std::move(paths));
+    window_.join_drop(std::move(paths));
     return S_OK;
 }
 
-void DropWindow::Form_OLEDragDrop(std::vector<std::string> Data) {
-    mark_shown_ = false;
-    abandon_ = false;
+void DropWindow::join_drop(std::vector<std::string> paths) {
+    if (!core_.drop(std::move(paths))) return;
+    badge_shown_ = false;
     permille_ = 0;
-    set_tip(kBusyTip);
+    set_tip(core_.tip());
     InvalidateRect(window_, nullptr, TRUE);
-    worker_ = std::thread([this, paths = std::move(Data)] {
-        report_ = form_.Form_OLEDragDrop(paths, [this](const JoinProgress& progress) {
-            const double done = progress.input_size == 0 ? 1.0
-                                                         : static_cast<double>(progress.input_copied) /
-                                                               static_cast<double>(progress.input_size);
-            permille_ = static_cast<int>(1000 * (progress.input_index + done) / progress.input_count);
-            // One progress message queued at a time: a fast join cannot flood the window.
-            if (!progress_queued_.exchange(true)) PostMessageW(window_, kProgressMessage, 0, 0);
-            return !abandon_.load();
-        });
-        PostMessageW(window_, kFinishedMessage, 0, 0);
-    });
 }
 
 void DropWindow::finished() {
-    worker_.join();
-    report_failures(report_, stderr);
-    const JoinOutcome outcome = outcome_of(report_);
-    if (outcome.output_made) last_output_ = report_.output_path;
-    set_tip(wide(outcome.summary));
-    mark_shown_ = true;
-    mark_good_ = outcome.details.empty();
-    SetTimer(window_, kMarkTimer, kMarkMilliseconds, nullptr);
+    const JoinOutcome* outcome = core_.join_finished();
+    if (outcome == nullptr) return;  // already taken by closing
+    set_tip(core_.tip());
+    badge_shown_ = true;
+    SetTimer(window_, kBadgeTimer, layout::kBadgeMilliseconds, nullptr);
     InvalidateRect(window_, nullptr, TRUE);
     // The wait cursor goes at once, not at the next move of the mouse.
     POINT at{};
     GetCursorPos(&at);
     SetCursorPos(at.x, at.y);
-    if (!outcome.details.empty())
-        show_aside(window_, wide(outcome.details), outcome.failed ? MB_ICONWARNING : MB_ICONINFORMATION,
-                   outcome.output_made ? wide(report_.output_path) : std::wstring());
+    if (outcome->needs_telling())
+        show_aside(window_, wide(dialog_text(*outcome)), outcome->failed ? MB_ICONWARNING : MB_ICONINFORMATION,
+                   outcome->output_made ? wide(outcome->output_path) : std::wstring());
 }
 
 bool DropWindow::close_asked() {
-    if (!joining()) return true;
-    const int answer = MessageBoxW(window_,
-                                   L"A join is running. Stop it and close?\n\nIts output will not be made; an earlier "
-                                   L"output of the same minute stays as it is.",
-                                   L"Zarvik", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-    if (answer != IDYES) return false;
-    if (joining()) {
-        abandon_ = true;
-        worker_.join();
-        report_failures(report_, stderr);
-    }
-    return true;
+    return core_.may_close([this] {
+        return MessageBoxW(window_, wide(abandon_question()).c_str(), wide(kWindowTitle).c_str(),
+                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    });
 }
 
-void DropWindow::set_tip(const std::wstring& text) {
+void DropWindow::set_tip(const std::string& words) {
+    const std::wstring text = wide(words);
     if (tooltip_ == nullptr || text == tip_) return;
     tip_ = text;
     TOOLINFOW tool{};
@@ -266,7 +241,7 @@ void DropWindow::set_tip(const std::wstring& text) {
 
 void DropWindow::load_art() {
     HINSTANCE module = GetModuleHandleW(nullptr);
-    const int picture = scaled(kPictureSize, dpi_);
+    const int picture = scaled(layout::kPictureSize, dpi_);
     if (picture_) DestroyIcon(picture_);
     picture_ = static_cast<HICON>(
         LoadImageW(module, MAKEINTRESOURCEW(ZARVIK_PICTURE), IMAGE_ICON, picture, picture, LR_DEFAULTCOLOR));
@@ -281,7 +256,7 @@ void DropWindow::load_art() {
 void DropWindow::resize_for(UINT dpi, const RECT* suggested) {
     dpi_ = dpi;
     load_art();
-    RECT frame{0, 0, scaled(kWidth, dpi), scaled(kHeight, dpi)};
+    RECT frame{0, 0, scaled(layout::kWidth, dpi), scaled(layout::kHeight, dpi)};
     AdjustWindowRectExForDpi(&frame, kStyle, FALSE, 0, dpi);
     const int x = suggested ? suggested->left : 0;
     const int y = suggested ? suggested->top : 0;
@@ -290,25 +265,30 @@ void DropWindow::resize_for(UINT dpi, const RECT* suggested) {
     InvalidateRect(window_, nullptr, TRUE);
 }
 
-void DropWindow::paint_mark(HDC dc) const {
-    // A badge on the picture's lower right corner: a tick when the output was
-    // made from everything, an exclamation mark otherwise.
-    const auto at = [this](int pixels) { return scaled(pixels, dpi_); };
+void DropWindow::paint_badge(HDC dc) const {
+    const bool good = !core_.last()->needs_telling();
+    const auto at = [this](double pixels) { return scaled(pixels, dpi_); };
+    const auto point = [&](layout::Point p) { return POINT{at(p.x), at(p.y)}; };
+    const layout::Colour colour = good ? layout::kBadgeGood : layout::kBadgeWarning;
     HPEN rim = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-    HPEN white = CreatePen(PS_SOLID, std::max(1, at(2)), RGB(255, 255, 255));
-    HBRUSH fill = CreateSolidBrush(mark_good_ ? RGB(0x2e, 0x9e, 0x44) : RGB(0xd9, 0x6c, 0x00));
+    HPEN white = CreatePen(PS_SOLID, std::max(1, at(layout::kBadgeStroke)), RGB(255, 255, 255));
+    HBRUSH fill = CreateSolidBrush(RGB(colour.red, colour.green, colour.blue));
     const HGDIOBJ old_pen = SelectObject(dc, rim);
     const HGDIOBJ old_brush = SelectObject(dc, fill);
-    Ellipse(dc, at(19), at(19), at(32), at(32));
+    Ellipse(dc, at(layout::kBadgeLeft), at(layout::kBadgeTop), at(layout::kBadgeLeft + layout::kBadgeSize),
+            at(layout::kBadgeTop + layout::kBadgeSize));
     SelectObject(dc, white);
-    if (mark_good_) {
-        const POINT tick[] = {{at(22), at(25)}, {at(25), at(28)}, {at(29), at(23)}};
-        Polyline(dc, tick, 3);
+    if (good) {
+        POINT tick[std::size(layout::kTick)];
+        for (std::size_t i = 0; i < std::size(tick); ++i) tick[i] = point(layout::kTick[i]);
+        Polyline(dc, tick, static_cast<int>(std::size(tick)));
     } else {
-        MoveToEx(dc, at(25), at(22), nullptr);
-        LineTo(dc, at(25), at(27));
-        MoveToEx(dc, at(25), at(29), nullptr);
-        LineTo(dc, at(25), at(30));
+        const POINT top = point(layout::kExclamationTop), bottom = point(layout::kExclamationBottom);
+        const POINT dot = point(layout::kExclamationDot);
+        MoveToEx(dc, top.x, top.y, nullptr);
+        LineTo(dc, bottom.x, bottom.y);
+        MoveToEx(dc, dot.x, dot.y, nullptr);
+        LineTo(dc, dot.x, dot.y + 1);
     }
     SelectObject(dc, old_pen);
     SelectObject(dc, old_brush);
@@ -325,11 +305,11 @@ void DropWindow::paint() {
         RECT client{};
         GetClientRect(window_, &client);
         RECT bar = client;
-        bar.top = client.bottom - scaled(kProgressBarHeight, dpi_);
-        bar.right = client.left + MulDiv(client.right - client.left, permille_.load(), 1000);
+        bar.top = client.bottom - scaled(layout::kProgressBarHeight, dpi_);
+        bar.right = client.left + layout::progress_bar_width(client.right - client.left, permille_);
         FillRect(dc, &bar, GetSysColorBrush(COLOR_HIGHLIGHT));
-    } else if (mark_shown_) {
-        paint_mark(dc);
+    } else if (badge_shown_ && core_.last() != nullptr) {
+        paint_badge(dc);
     }
     EndPaint(window_, &paint);
 }
@@ -339,7 +319,7 @@ LRESULT DropWindow::handle(UINT message, WPARAM w, LPARAM l) {
         case WM_GETMINMAXINFO: {
             // Without this the system widens a window this small to its own
             // smallest size; the window keeps exactly its client area.
-            RECT frame{0, 0, scaled(kWidth, dpi_), scaled(kHeight, dpi_)};
+            RECT frame{0, 0, scaled(layout::kWidth, dpi_), scaled(layout::kHeight, dpi_)};
             AdjustWindowRectExForDpi(&frame, kStyle, FALSE, 0, dpi_);
             auto* limits = reinterpret_cast<MINMAXINFO*>(l);
             limits->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
@@ -355,20 +335,20 @@ LRESULT DropWindow::handle(UINT message, WPARAM w, LPARAM l) {
             }
             break;
         case WM_LBUTTONDBLCLK:
-            if (!last_output_.empty()) {
-                const std::wstring arguments = L"/select,\"" + wide(last_output_) + L"\"";
+            if (core_.output_to_show()) {
+                const std::wstring arguments = L"/select,\"" + wide(core_.last()->output_path) + L"\"";
                 ShellExecuteW(window_, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL);
             }
             return 0;
         case WM_TIMER:
-            if (w == kMarkTimer) {
-                KillTimer(window_, kMarkTimer);
-                mark_shown_ = false;
+            if (w == kBadgeTimer) {
+                KillTimer(window_, kBadgeTimer);
+                badge_shown_ = false;
                 InvalidateRect(window_, nullptr, TRUE);
             }
             return 0;
         case kProgressMessage:
-            progress_queued_ = false;
+            permille_ = core_.join_worker().take_progress();
             InvalidateRect(window_, nullptr, FALSE);
             return 0;
         case kFinishedMessage:
@@ -411,14 +391,14 @@ void DropWindow::create() {
     RegisterClassExW(&type);
     // Made at the default size first: its screen, and so its scale, is
     // known only once it exists.
-    CreateWindowExW(0, L"Zarvik", L"Zarvik", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, module,
-                    this);
+    CreateWindowExW(0, L"Zarvik", wide(kWindowTitle).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr,
+                    nullptr, module, this);
     if (window_ == nullptr) return;
     resize_for(GetDpiForWindow(window_), nullptr);
 
     tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, module, nullptr);
-    tip_ = kIdleTip;
+    tip_ = wide(core_.tip());
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "front/command_line.h"
 #include "front/executable_path.h"
 #include "front/form1.h"
-#include "front/program_options.h"
 #include "front/progress_line.h"
+#include "front/start_up.h"
 #include "front/win32/console.h"
 #include "front/win32/drop_window.h"
 #include "front/win32/wildcards.h"
@@ -34,22 +35,7 @@ int main() {
                      zarvik::system_error_text(static_cast<int>(GetLastError())).c_str());
         return 1;
     }
-    switch (zarvik::take_option(command_line, zarvik::something_at)) {
-        case zarvik::StartRequest::Help: zarvik::print_usage(stdout); return 0;
-        case zarvik::StartRequest::Version: zarvik::print_version(stdout); return 0;
-        case zarvik::StartRequest::NoFiles:
-            std::fputs("zarvik: no files after --\n", stderr);
-            zarvik::print_usage(stderr);
-            return 1;
-        case zarvik::StartRequest::Run: break;
-    }
     zarvik::Form1 form;
-    if (command_line.empty) {
-        form.Form_Load(command_line, executable);
-        zarvik::leave_own_console();
-        return zarvik::run_drop_window(form);
-    }
-
     // A pattern cannot be a file's name: one that matches nothing is said,
     // and the run fails, rather than the pattern being taken for a name.
     for (const std::string& pattern : arguments.unmatched)
@@ -59,8 +45,14 @@ int main() {
         return 1;
     }
     zarvik::ProgressLine progress(stderr);
-    const auto load = form.Form_Load(command_line, executable,
-                                     zarvik::error_stream_is_console() ? progress.hook() : zarvik::JoinProgressHook{});
+    const auto load = zarvik::start_up(form, std::move(command_line), executable,
+                                       zarvik::error_stream_is_console() ? progress.hook() : zarvik::JoinProgressHook{});
+    if (load.show_window) {
+        zarvik::leave_own_console();
+        return zarvik::run_drop_window(form);
+    }
+    if (!load.joined) return load.exit_status;
+
     progress.erase();
     zarvik::report_failures(load.report, stderr);
     // One line, the output's whole path, for a script that goes on with it and

@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -15,8 +16,11 @@
 #include <QScreen>
 #include <QToolTip>
 
-#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "front/form1.h"
 #include "front/window/artwork.h"
@@ -27,27 +31,36 @@ namespace zarvik {
 
 namespace {
 
-const char* const kIdleTip = "Drop video clips here to join them";
-const char* const kBusyTip = "A join is running: drop more clips when it is done";
+QString text(const std::string& words) { return QString::fromStdString(words); }
+
+// Paths are bytes; shown as the file manager would show them.
+QString shown_path(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+QColor colour(layout::Colour c) { return QColor(c.red, c.green, c.blue); }
+
+// A message of the worker's, sent from the join's thread, carried to the
+// window's: queued, never waited for, since the window may be waiting for the
+// join's thread (closing) and must not be waited for in turn.
+std::function<void()> queued(DropWindow* window, void (DropWindow::*handler)()) {
+    return [window, handler] {
+        QMetaObject::invokeMethod(window, [window, handler] { (window->*handler)(); }, Qt::QueuedConnection);
+    };
+}
 
 }  // namespace
 
 DropWindow::DropWindow(Form1& form, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      worker_(form) {
-    setWindowTitle(QStringLiteral("Zarvik"));
+      core_(form, JoinWorker::Messages{queued(this, &DropWindow::show_progress),
+                                       queued(this, &DropWindow::join_finished)}) {
+    setWindowTitle(text(kWindowTitle));
     setWindowIcon(application_icon());
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(layout::kWidth, layout::kHeight);
     setAcceptDrops(true);
     mark_timer_.setSingleShot(true);
     connect(&mark_timer_, &QTimer::timeout, this, [this] { update(); });
-    connect(&worker_, &JoinWorker::progressed, this, &DropWindow::show_progress);
-    connect(&worker_, &JoinWorker::finished, this, &DropWindow::join_finished);
     abandon_question_ = [this] {
-        return QMessageBox::question(this, QStringLiteral("Zarvik"),
-                                     QStringLiteral("A join is running. Stop it and close?\n\n"
-                                                    "Its output will not be made; an earlier output of the "
-                                                    "same minute stays as it is."),
+        return QMessageBox::question(this, text(kWindowTitle), text(abandon_question()),
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     };
     update_tooltip();
@@ -60,13 +73,13 @@ const QPixmap& DropWindow::picture() {
 }
 
 bool DropWindow::takes(const QMimeData* data) const {
-    // One drop at a time: Form1 and its list belong to the running join.
-    return !worker_.running() && data != nullptr && carries_local_file(*data);
+    // One drop at a time.
+    return !core_.joining() && data != nullptr && carries_local_file(*data);
 }
 
 void DropWindow::dragEnterEvent(QDragEnterEvent* event) {
     drag_carries_files_ = event->mimeData() != nullptr && carries_local_file(*event->mimeData());
-    if (drag_carries_files_ && !worker_.running()) {
+    if (drag_carries_files_ && !core_.joining()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -78,7 +91,7 @@ void DropWindow::dragEnterEvent(QDragEnterEvent* event) {
 void DropWindow::dragMoveEvent(QDragMoveEvent* event) {
     // The whole window is one target, and what the drag carries does not
     // change on the way; but a join may have started since it came in.
-    if (drag_carries_files_ && !worker_.running()) {
+    if (drag_carries_files_ && !core_.joining()) {
         event->setDropAction(Qt::CopyAction);
         event->accept(rect());
     } else {
@@ -89,7 +102,7 @@ void DropWindow::dragMoveEvent(QDragMoveEvent* event) {
 void DropWindow::dragLeaveEvent(QDragLeaveEvent*) { QToolTip::hideText(); }
 
 void DropWindow::say_a_join_runs(const QPoint& at) {
-    QToolTip::showText(mapToGlobal(at), QString::fromUtf8(kBusyTip), this, rect(), 5000);
+    QToolTip::showText(mapToGlobal(at), text(busy_tip()), this, rect(), layout::kBusyTipMilliseconds);
 }
 
 void DropWindow::dropEvent(QDropEvent* event) {
@@ -101,57 +114,51 @@ void DropWindow::dropEvent(QDropEvent* event) {
     // leave the copying to the worker's thread.
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    Form_OLEDragDrop(*event->mimeData());
+    join_drop(*event->mimeData());
 }
 
-void DropWindow::Form_OLEDragDrop(const QMimeData& data) {
+void DropWindow::join_drop(const QMimeData& data) {
     DroppedPaths dropped = dropped_paths(data);
     report_rejected(dropped, stderr);
-    if (dropped.paths.empty() || !worker_.start(dropped.paths)) return;
-    not_local_files_ = std::move(dropped.rejected);
-    progress_ = 0.0;
+    std::vector<std::string> not_local_items;
+    for (const QUrl& url : dropped.rejected) not_local_items.push_back(url.toDisplayString().toStdString());
+    if (!core_.drop(std::move(dropped.paths), std::move(not_local_items))) return;
+    progress_permille_ = 0;
     mark_timer_.stop();
     setCursor(Qt::WaitCursor);
     update_tooltip();
     update();
 }
 
-void DropWindow::show_progress(double fraction) {
-    progress_ = fraction;
+void DropWindow::show_progress() {
+    progress_permille_ = core_.join_worker().take_progress();
     update(progress_bar_area());
 }
 
-void DropWindow::join_finished(const JoinReport& report) {
-    report_failures(report, stderr);
+void DropWindow::join_finished() {
+    const JoinOutcome* outcome = core_.join_finished();
+    if (outcome == nullptr) return;  // already taken by closing
     unsetCursor();
-    tell(outcome_of(report, not_local_files_));
-    not_local_files_.clear();
+    tell(*outcome);
 }
 
 void DropWindow::tell(const JoinOutcome& outcome) {
-    last_outcome_ = outcome;
     update_tooltip();
-    mark_timer_.start(kMarkMilliseconds);
+    mark_timer_.start(layout::kBadgeMilliseconds);
     update();
     if (outcome_dialog_) outcome_dialog_->close();  // an older drop's news is stale
     if (!outcome.needs_telling()) return;
 
-    QString text;
-    if (!outcome.not_joined.isEmpty())
-        text += QStringLiteral("Not joined:\n") + outcome.not_joined.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
-    if (!outcome.warnings.isEmpty())
-        text += QStringLiteral("Joined, but a player may stop at the end of these:\n") +
-                outcome.warnings.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
-    text += outcome.what_became;
-    auto* dialog = new QMessageBox(outcome.failed ? QMessageBox::Warning : QMessageBox::Information,
-                                   QStringLiteral("Zarvik: ") + outcome.headline, text, QMessageBox::Ok, this);
+    auto* dialog =
+        new QMessageBox(outcome.failed ? QMessageBox::Warning : QMessageBox::Information, text(dialog_title(outcome)),
+                        shown_path(dialog_text(outcome)), QMessageBox::Ok, this);
     dialog->setObjectName(QStringLiteral("zarvik-outcome"));
     dialog->setTextFormat(Qt::PlainText);  // file names are not markup
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The window goes on taking drops while the dialog is open.
     dialog->setWindowModality(Qt::NonModal);
     if (outcome.output_made) {
-        QPushButton* show = dialog->addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
+        QPushButton* show = dialog->addButton(text(show_in_folder_button()), QMessageBox::ActionRole);
         connect(show, &QPushButton::clicked, this, &DropWindow::show_output);
         // With a second button the message box no longer knows which one
         // a close means, and refuses every close: its title bar's, Escape's,
@@ -184,59 +191,45 @@ void DropWindow::place_beside_window(QWidget& dialog) const {
     dialog.move(placed.topLeft());
 }
 
-void DropWindow::update_tooltip() {
-    if (worker_.running()) {
-        setToolTip(QString::fromUtf8(kBusyTip));
-    } else if (last_outcome_ && last_outcome_->output_made) {
-        setToolTip(last_outcome_->summary + QStringLiteral("\nDouble-click to show it in its folder\n") +
-                   QString::fromUtf8(kIdleTip));
-    } else if (last_outcome_) {
-        setToolTip(last_outcome_->summary + QLatin1Char('\n') + QString::fromUtf8(kIdleTip));
-    } else {
-        setToolTip(QString::fromUtf8(kIdleTip));
-    }
-}
+void DropWindow::update_tooltip() { setToolTip(shown_path(core_.tip())); }
 
 void DropWindow::show_output() {
-    if (last_outcome_ && last_outcome_->output_made && QFileInfo::exists(last_outcome_->output_path))
-        show_in_folder(last_outcome_->output_path);
+    if (!core_.output_to_show()) return;
+    const QString output = shown_path(core_.last()->output_path);
+    if (QFileInfo::exists(output)) show_in_folder(output);
 }
 
 void DropWindow::mouseDoubleClickEvent(QMouseEvent*) { show_output(); }
 
 void DropWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    const bool have_output = last_outcome_ && last_outcome_->output_made;
-    QAction* show = menu.addAction(have_output ? QStringLiteral("Show %1 in Its Folder").arg(last_outcome_->output_name)
-                                               : QStringLiteral("Show Output in Its Folder"));
-    show->setEnabled(have_output && QFileInfo::exists(last_outcome_->output_path));
+    QAction* show = menu.addAction(shown_path(show_in_folder_item(core_.last())));
+    show->setEnabled(core_.output_to_show() && QFileInfo::exists(shown_path(core_.last()->output_path)));
     connect(show, &QAction::triggered, this, &DropWindow::show_output);
     menu.exec(event->globalPos());
 }
 
 QRect DropWindow::progress_bar_area() const {
-    return QRect(0, height() - kProgressBarHeight, width(), kProgressBarHeight);
+    return QRect(0, height() - layout::kProgressBarHeight, width(), layout::kProgressBarHeight);
 }
 
-void DropWindow::paint_mark(QPainter& painter) const {
-    // A badge on the picture's lower right corner: a tick when the output was
-    // made from everything, an exclamation mark otherwise.
-    const bool good = !last_outcome_->needs_telling();
-    const QRectF badge(19, 19, 13, 13);
+void DropWindow::paint_badge(QPainter& painter) const {
+    const bool good = !core_.last()->needs_telling();
+    const QRectF badge(layout::kBadgeLeft, layout::kBadgeTop, layout::kBadgeSize, layout::kBadgeSize);
+    const auto at = [](layout::Point point) { return QPointF(point.x, point.y); };
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::white, 1));
-    painter.setBrush(good ? QColor(0x2e, 0x9e, 0x44) : QColor(0xd9, 0x6c, 0x00));
+    painter.setBrush(colour(good ? layout::kBadgeGood : layout::kBadgeWarning));
     painter.drawEllipse(badge.adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(Qt::white, layout::kBadgeStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     if (good) {
         QPainterPath tick;
-        tick.moveTo(22.5, 25.5);
-        tick.lineTo(24.8, 27.8);
-        tick.lineTo(28.5, 23.0);
+        tick.moveTo(at(layout::kTick[0]));
+        for (std::size_t point = 1; point < std::size(layout::kTick); ++point) tick.lineTo(at(layout::kTick[point]));
         painter.drawPath(tick);
     } else {
-        painter.drawLine(QPointF(25.5, 22.3), QPointF(25.5, 26.3));
-        painter.drawPoint(QPointF(25.5, 28.8));
+        painter.drawLine(at(layout::kExclamationTop), at(layout::kExclamationBottom));
+        painter.drawPoint(at(layout::kExclamationDot));
     }
 }
 
@@ -244,29 +237,22 @@ void DropWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.drawPixmap(0, 0, picture());
-    if (worker_.running()) {
+    if (core_.joining()) {
         QRect bar = progress_bar_area();
-        bar.setWidth(static_cast<int>(std::lround(progress_ * width())));
+        bar.setWidth(layout::progress_bar_width(width(), progress_permille_));
         painter.fillRect(bar, palette().color(QPalette::Highlight));
-    } else if (mark_timer_.isActive() && last_outcome_) {
-        paint_mark(painter);
+    } else if (mark_timer_.isActive() && core_.last() != nullptr) {
+        paint_badge(painter);
     }
 }
 
 void DropWindow::closeEvent(QCloseEvent* event) {
-    // Closing mid-join is asked about first: the join may be long, and its
-    // output wanted.
-    if (worker_.running() && !abandon_question_()) {
+    const bool was_joining = core_.joining();
+    if (!core_.may_close(abandon_question_)) {
         event->ignore();
         return;
     }
-    // Closing means the user no longer wants the output: stop the join at its
-    // next step (the engine then leaves nothing under the final name) rather
-    // than keep the program alive, window gone, until it ends.
-    if (const std::optional<JoinReport> report = worker_.abandon()) {
-        report_failures(*report, stderr);
-        unsetCursor();
-    }
+    if (was_joining) unsetCursor();
     if (outcome_dialog_) outcome_dialog_->close();
     event->accept();
 }

@@ -1,26 +1,26 @@
-// The drop window: Form1 on the screen. A small fixed window with the picture
-// in its corner; files dropped anywhere on it are joined, one drop at a time,
-// while the window goes on answering. Each drop's outcome shows through the
-// desktop's own means: a tooltip and a brief mark on the picture, a dialog
-// that does not block the window when something was not joined, and the file
-// manager for the output.
+// The drop window: Form1 on the screen, drawn with Qt. A small fixed window
+// with the picture in its corner; files dropped anywhere on it are joined, one
+// drop at a time, while the window goes on answering. Each drop's outcome
+// shows through the desktop's own means: a tooltip and a brief badge on the
+// picture, a dialog that does not block the window when something was not
+// joined, and the file manager for the output. What the window does and says
+// is DropWindowCore's; this draws it and routes Qt's events to it.
 #pragma once
 
-#include <QList>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-#include "front/window/join_outcome.h"
-#include "front/window/join_worker.h"
+#include "front/drop_window_core.h"
+#include "front/join_outcome.h"
+#include "front/join_worker.h"
 #include "front/window/normal_state_keeper.h"
-
+#include "front/window_layout.h"
 
 class QMimeData;
 
@@ -32,21 +32,14 @@ class DropWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // The client area, in logical pixels (so it grows with the screen's scale).
-    static constexpr int kWidth = 91;
-    static constexpr int kHeight = 35;
-    static constexpr int kProgressBarHeight = 3;
-    // How long the mark of a finished drop stays on the picture.
-    static constexpr int kMarkMilliseconds = 4000;
-
     // `form` has been loaded (its OutputFolder is set) and outlives the window.
     explicit DropWindow(Form1& form, QWidget* parent = nullptr);
 
-    JoinWorker& join_worker() { return worker_; }
+    JoinWorker& join_worker() { return core_.join_worker(); }
     const QPixmap& picture();
 
     // The last drop's outcome, once a join has ended.
-    const std::optional<JoinOutcome>& last_outcome() const { return last_outcome_; }
+    const std::optional<JoinOutcome>& last_outcome() const { return core_.last_outcome(); }
     // The dialog telling what went wrong with the last drop, while it is open.
     QMessageBox* outcome_dialog() const { return outcome_dialog_; }
     bool shows_mark() const { return mark_timer_.isActive(); }
@@ -69,23 +62,22 @@ protected:
 
 private:
     bool takes(const QMimeData* data) const;
-    // A drop's files go to Form1 to be joined, on the worker's thread.
-    void Form_OLEDragDrop(const QMimeData& data);
-    void show_progress(double fraction);
-    void join_finished(const JoinReport& report);
+    // A drop's local files go to be joined, on the worker's thread; the rest
+    // of its items are named on standard error and in its outcome.
+    void join_drop(const QMimeData& data);
+    void show_progress();
+    void join_finished();
     void say_a_join_runs(const QPoint& at);
     void tell(const JoinOutcome& outcome);
     void place_beside_window(QWidget& dialog) const;
     void update_tooltip();
     QRect progress_bar_area() const;
-    void paint_mark(QPainter& painter) const;
+    void paint_badge(QPainter& painter) const;
 
-    JoinWorker worker_;
+    DropWindowCore core_;
     QPixmap picture_;
-    double progress_ = 0.0;  // drawn only while a join runs
+    int progress_permille_ = 0;        // drawn only while a join runs
     bool drag_carries_files_ = false;  // what the drag over the window brought in
-    QList<QUrl> not_local_files_;      // of the drop being joined
-    std::optional<JoinOutcome> last_outcome_;
     QPointer<QMessageBox> outcome_dialog_;
     QTimer mark_timer_;
     std::function<bool()> abandon_question_;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QMimeData>
 
+#include "front/join_outcome.h"
+
 namespace zarvik {
 
 std::optional<std::string> local_path_of(const QUrl& url) {
@@ -61,7 +63,7 @@ bool carries_local_file(const QMimeData& data) {
 
 void report_rejected(const DroppedPaths& dropped, std::FILE* stream) {
     for (const QUrl& url : dropped.rejected)
-        std::fprintf(stream, "zarvik: %s: not a local file\n", url.toString().toLocal8Bit().constData());
+        std::fprintf(stream, "zarvik: %s\n", not_a_local_file(url.toString().toLocal8Bit().toStdString()).c_str());
     std::fflush(stream);
 }
 

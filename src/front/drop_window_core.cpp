@@ -1,0 +1,39 @@
+#include "front/drop_window_core.h"
+
+#include <cstdio>
+
+#include "front/form1.h"
+
+namespace zarvik {
+
+DropWindowCore::DropWindowCore(Form1& form, JoinWorker::Messages messages)
+    : form_(form), worker_(std::move(messages)) {}
+
+bool DropWindowCore::drop(std::vector<std::string> paths, std::vector<std::string> not_local_items) {
+    if (paths.empty() || !form_.Form_OLEDragDrop(std::move(paths), worker_)) return false;
+    not_local_items_ = std::move(not_local_items);
+    return true;
+}
+
+const JoinOutcome* DropWindowCore::join_finished() {
+    const std::optional<JoinReport> report = worker_.take_report();
+    if (!report) return nullptr;
+    report_failures(*report, stderr);
+    last_outcome_ = outcome_of(*report, not_local_items_);
+    not_local_items_.clear();
+    return &*last_outcome_;
+}
+
+bool DropWindowCore::may_close(const std::function<bool()>& ask) {
+    // Closing mid-join is asked about first: the join may be long, and its
+    // output wanted.
+    if (joining() && !ask()) return false;
+    // Closing means the user no longer wants the output: stop the join at its
+    // next step (the engine then leaves nothing under the final name) rather
+    // than keep the program alive, window gone, until it ends.
+    if (const std::optional<JoinReport> report = worker_.abandon()) report_failures(*report, stderr);
+    not_local_items_.clear();
+    return true;
+}
+
+}  // namespace zarvik

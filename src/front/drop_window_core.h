@@ -1,0 +1,56 @@
+// What the drop window does, whichever toolkit draws it: a drop's files go to
+// Form1 to be joined on the worker's thread; when the join ends its problems
+// go to standard error and its outcome is kept for the tooltip, the badge and
+// the dialog; closing during a join asks first and abandons it. The faces
+// (Qt, Win32) draw this state and route their events here.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "front/join_outcome.h"
+#include "front/join_worker.h"
+
+namespace zarvik {
+
+class Form1;
+
+class DropWindowCore {
+public:
+    // `form` has been loaded (its OutputFolder is set) and outlives this.
+    // `messages` carry the worker's news over to the window's thread.
+    DropWindowCore(Form1& form, JoinWorker::Messages messages);
+
+    JoinWorker& join_worker() { return worker_; }
+    bool joining() const { return worker_.running(); }
+
+    // A drop's local files, and the items of it that are not local files
+    // (shown as the user knows them), which its outcome names as not joined.
+    // False when no join started: no paths, or a join already runs.
+    bool drop(std::vector<std::string> paths, std::vector<std::string> not_local_items = {});
+
+    // On the worker's finished message: reports the join on standard error
+    // and keeps its outcome. Null for a message that comes late.
+    const JoinOutcome* join_finished();
+
+    // The user closes the window. While a join runs, `ask` decides (true: stop
+    // it and close); the abandoned join is reported on standard error. True
+    // when the window may close.
+    bool may_close(const std::function<bool()>& ask);
+
+    // The last drop's outcome, once a join has ended.
+    const std::optional<JoinOutcome>& last_outcome() const { return last_outcome_; }
+    const JoinOutcome* last() const { return last_outcome_ ? &*last_outcome_ : nullptr; }
+    bool output_to_show() const { return last_outcome_ && last_outcome_->output_made; }
+    std::string tip() const { return window_tip(joining(), last()); }
+
+private:
+    Form1& form_;
+    JoinWorker worker_;
+    std::vector<std::string> not_local_items_;  // of the drop being joined
+    std::optional<JoinOutcome> last_outcome_;
+};
+
+}  // namespace zarvik

@@ -1,0 +1,131 @@
+#include "front/join_outcome.h"
+
+#include <cstdio>
+
+#include "front/executable_path.h"
+#include "join/system_error.h"
+
+namespace zarvik {
+
+namespace {
+
+const char* const kIdleTip = "Drop video clips here to join them";
+const char* const kBusyTip = "A join is running: drop more clips when it is done";
+
+std::string files(int count) { return count == 1 ? "1 file" : std::to_string(count) + " files"; }
+
+// The folder an output is in, as a file manager shows it: without its
+// trailing separator, unless that is all there is ("/", "C:\").
+std::string shown_folder(const std::string& folder) {
+    if (folder.size() <= 1 || folder[folder.size() - 2] == ':') return folder;
+    return folder.substr(0, folder.size() - 1);
+}
+
+std::string lines(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : "\n") + item;
+    return text;
+}
+
+}  // namespace
+
+std::string not_a_local_file(const std::string& item) { return item + ": not a local file"; }
+
+std::string size_in_words(std::uint64_t bytes) {
+    const char* const units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+    double size = static_cast<double>(bytes);
+    int unit = 0;
+    while (size >= 1024 && unit < 6) size /= 1024, ++unit;
+    char text[32];
+    if (unit == 0)
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    else
+        std::snprintf(text, sizeof text, "%.1f %s", size, units[unit]);
+    return text;
+}
+
+JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>& not_local_items) {
+    JoinOutcome outcome;
+    outcome.output_path = report.output_path;
+    const std::string folder = folder_of(report.output_path);
+    outcome.output_name = report.output_path.compare(0, folder.size(), folder) == 0
+                              ? report.output_path.substr(folder.size())
+                              : report.output_path;
+    outcome.output_made = report.output_in_place();
+
+    int joined = 0;
+    for (const InputReport& input : report.inputs) {
+        if (input.status == InputStatus::Joined) {
+            ++joined;
+            outcome.output_size += input.size;
+            if (input.format != ClipFormat::Other)
+                outcome.warnings.push_back(input.path + ": " + clip_format_warning(input.format));
+        } else if (input.status != InputStatus::NotAttempted) {
+            outcome.not_joined.push_back(input.path + ": " + input.reason());
+        }
+    }
+    for (const std::string& item : not_local_items) outcome.not_joined.push_back(not_a_local_file(item));
+    outcome.failed = !outcome.not_joined.empty() || !outcome.output_made;
+
+    const std::string size = size_in_words(outcome.output_size);
+    if (outcome.output_made) {
+        outcome.summary = "Joined " + files(joined) + " into " + outcome.output_name + " (" + size + ")";
+        outcome.what_became = outcome.output_name + " was made from " +
+                              (outcome.not_joined.empty() ? "all " : "the rest, ") + files(joined) + " (" + size +
+                              "), in " + shown_folder(folder) + ".";
+    } else if (report.abandoned) {
+        outcome.summary = "Join abandoned: no output made";
+        outcome.what_became = "The join was abandoned: " + outcome.output_name + " was not made.";
+    } else if (report.output_error != 0) {
+        const std::string reason = system_error_text(report.output_error);
+        outcome.summary = "No output made: " + reason;
+        outcome.what_became =
+            outcome.output_path + " could not be made: " + reason + ". An earlier file of that name is as it was.";
+    } else {
+        outcome.summary = "Nothing joined: no output made";
+        outcome.what_became = "Nothing could be joined, so no output was made; an earlier " + outcome.output_name +
+                              ", if any, is as it was.";
+    }
+    if (!outcome.output_made)
+        outcome.headline = "No output was made";
+    else if (outcome.failed)
+        outcome.headline = "Not everything was joined";
+    else if (!outcome.warnings.empty())
+        outcome.headline = "Joined, with a warning";
+    return outcome;
+}
+
+std::string window_tip(bool joining, const JoinOutcome* last) {
+    if (joining) return kBusyTip;
+    if (last == nullptr) return kIdleTip;
+    if (last->output_made) return last->summary + "\nDouble-click to show it in its folder\n" + kIdleTip;
+    return last->summary + "\n" + kIdleTip;
+}
+
+std::string busy_tip() { return kBusyTip; }
+
+std::string dialog_text(const JoinOutcome& outcome) {
+    std::string text;
+    if (!outcome.not_joined.empty()) text += "Not joined:\n" + lines(outcome.not_joined) + "\n\n";
+    if (!outcome.warnings.empty())
+        text += "Joined, but a player may stop at the end of these:\n" + lines(outcome.warnings) + "\n\n";
+    return text + outcome.what_became;
+}
+
+std::string dialog_title(const JoinOutcome& outcome) { return std::string(kWindowTitle) + ": " + outcome.headline; }
+
+std::string show_in_folder_button() { return "Show in Folder"; }
+
+std::string show_in_folder_question() { return "Show the output in its folder?"; }
+
+std::string show_in_folder_item(const JoinOutcome* last) {
+    if (last != nullptr && last->output_made) return "Show " + last->output_name + " in Its Folder";
+    return "Show Output in Its Folder";
+}
+
+std::string abandon_question() {
+    return "A join is running. Stop it and close?\n\n"
+           "Its output will not be made; an earlier output of the same minute stays as it is.";
+}
+
+}  // namespace zarvik

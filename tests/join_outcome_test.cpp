@@ -1,0 +1,185 @@
+// What the drop window says after a drop, on either platform: the outcome
+// made from the engine's report and its words (tooltip, dialog), one case a
+// row. The reports are made by hand; the platform's error codes give the
+// reasons in the platform's own words.
+#include "front/join_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "join/system_error.h"
+
+namespace zarvik {
+namespace {
+
+#ifdef _WIN32
+constexpr int kNoSuchFile = 2;   // ERROR_FILE_NOT_FOUND
+constexpr int kIsAFolder = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
+constexpr int kOutOfMemory = 8;  // ERROR_NOT_ENOUGH_MEMORY
+#else
+constexpr int kNoSuchFile = ENOENT;
+constexpr int kIsAFolder = EISDIR;
+constexpr int kOutOfMemory = ENOMEM;
+#endif
+
+const std::string kFolder = "/videos/";
+const std::string kOutput = kFolder + "mpg-2140.mpg";
+
+InputReport joined(const std::string& name, std::uint64_t size, ClipFormat format = ClipFormat::Other) {
+    return InputReport{.path = kFolder + name, .status = InputStatus::Joined, .size = size, .format = format};
+}
+
+InputReport left_out(const std::string& name, InputStatus status, int error) {
+    return InputReport{.path = kFolder + name, .status = status, .error = error};
+}
+
+JoinReport report_of(std::vector<InputReport> inputs) {
+    JoinReport report{.output_path = kOutput, .inputs = std::move(inputs)};
+    bool any_joined = false;
+    for (const InputReport& input : report.inputs) any_joined |= input.status == InputStatus::Joined;
+    report.nothing_joined = !report.inputs.empty() && !any_joined;
+    return report;
+}
+
+struct OutcomeCase {
+    const char* name;
+    JoinReport report;
+    std::vector<std::string> not_local_items;
+    bool output_made;
+    bool failed;
+    std::string headline;
+    std::string summary;
+    std::vector<std::string> dialog_says;  // empty: the tooltip says it all, no dialog
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+
+class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(Outcome, AndItsWords) {
+    const OutcomeCase& c = GetParam();
+    const JoinOutcome outcome = outcome_of(c.report, c.not_local_items);
+    EXPECT_EQ(outcome.output_made, c.output_made);
+    EXPECT_EQ(outcome.failed, c.failed);
+    EXPECT_EQ(outcome.output_path, kOutput);
+    EXPECT_EQ(outcome.output_name, "mpg-2140.mpg");
+    EXPECT_EQ(outcome.headline, c.headline);
+    EXPECT_EQ(outcome.summary, c.summary);
+
+    // The tooltip: the summary, how to see the output when there is one, and
+    // what the window is for.
+    const std::string tip = window_tip(false, &outcome);
+    EXPECT_EQ(tip.rfind(c.summary + "\n", 0), 0u) << tip;
+    EXPECT_EQ(tip.find("Double-click") != std::string::npos, c.output_made) << tip;
+    EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), "Drop video clips here to join them");
+    EXPECT_EQ(show_in_folder_item(&outcome),
+              c.output_made ? "Show mpg-2140.mpg in Its Folder" : "Show Output in Its Folder");
+
+    EXPECT_EQ(outcome.needs_telling(), !c.dialog_says.empty());
+    if (c.dialog_says.empty()) return;
+    const std::string text = dialog_text(outcome);
+    for (const std::string& words : c.dialog_says)
+        EXPECT_NE(text.find(words), std::string::npos) << words << " not in:\n" << text;
+    EXPECT_EQ(text.substr(text.size() - outcome.what_became.size()), outcome.what_became) << text;
+    EXPECT_EQ(dialog_title(outcome), "Zarvik: " + c.headline);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, Outcome,
+    ::testing::Values(
+        OutcomeCase{"Joined",
+                    report_of({joined("a.mpg", 5)}),
+                    {},
+                    true,
+                    false,
+                    "",
+                    "Joined 1 file into mpg-2140.mpg (5 bytes)",
+                    {}},
+        OutcomeCase{"FolderAlone",
+                    report_of({left_out("folder", InputStatus::NotRegularFile, kIsAFolder)}),
+                    {},
+                    false,
+                    true,
+                    "No output was made",
+                    "Nothing joined: no output made",
+                    {"Not joined:\n/videos/folder: " + system_error_text(kIsAFolder),
+                     "Nothing could be joined, so no output was made; an earlier mpg-2140.mpg, if any, is as it was."}},
+        OutcomeCase{"FolderAndAFile",
+                    report_of({left_out("folder", InputStatus::NotRegularFile, kIsAFolder), joined("a.mpg", 1536)}),
+                    {},
+                    true,
+                    true,
+                    "Not everything was joined",
+                    "Joined 1 file into mpg-2140.mpg (1.5 KB)",
+                    {"/videos/folder: " + system_error_text(kIsAFolder),
+                     "mpg-2140.mpg was made from the rest, 1 file (1.5 KB), in /videos."}},
+        OutcomeCase{"Missing",
+                    report_of({left_out("missing.mpg", InputStatus::CannotOpen, kNoSuchFile)}),
+                    {},
+                    false,
+                    true,
+                    "No output was made",
+                    "Nothing joined: no output made",
+                    {"/videos/missing.mpg: " + system_error_text(kNoSuchFile), "no output"}},
+        OutcomeCase{"Mp4",
+                    report_of({joined("a.mpg", 5), joined("movie.mp4", 12, ClipFormat::Mp4)}),
+                    {},
+                    true,
+                    false,
+                    "Joined, with a warning",
+                    "Joined 2 files into mpg-2140.mpg (17 bytes)",
+                    {"Joined, but a player may stop at the end of these:\n/videos/movie.mp4: an MP4 or QuickTime file",
+                     "made from all 2 files (17 bytes)"}},
+        OutcomeCase{"NotALocalFile",
+                    report_of({joined("a.mpg", 5)}),
+                    {"https://example.com/web.mpg"},
+                    true,
+                    true,
+                    "Not everything was joined",
+                    "Joined 1 file into mpg-2140.mpg (5 bytes)",
+                    {"Not joined:\nhttps://example.com/web.mpg: not a local file", "made from the rest, 1 file"}},
+        OutcomeCase{"Abandoned",
+                    JoinReport{.output_path = kOutput,
+                               .abandoned = true,
+                               .inputs = {joined("a.mpg", 5), left_out("b.mpg", InputStatus::NotAttempted, 0)}},
+                    {},
+                    false,
+                    true,
+                    "No output was made",
+                    "Join abandoned: no output made",
+                    {"The join was abandoned: mpg-2140.mpg was not made."}},
+        OutcomeCase{"OutOfMemory",
+                    JoinReport{.output_path = kOutput, .output_error = kOutOfMemory, .inputs = {}},
+                    {},
+                    false,
+                    true,
+                    "No output was made",
+                    "No output made: " + system_error_text(kOutOfMemory),
+                    {kOutput + " could not be made: " + system_error_text(kOutOfMemory) +
+                     ". An earlier file of that name is as it was."}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutcomeWords, SizesAsAFileManagerShowsThem) {
+    const std::pair<std::uint64_t, const char*> cases[] = {{0, "0 bytes"},
+                                                           {1023, "1023 bytes"},
+                                                           {1024, "1.0 KB"},
+                                                           {1536, "1.5 KB"},
+                                                           {5 << 20, "5.0 MB"},
+                                                           {(std::uint64_t{3} << 30) / 2 * 5, "7.5 GB"},
+                                                           {std::uint64_t(-1), "16.0 EB"}};
+    for (const auto& [bytes, words] : cases) EXPECT_EQ(size_in_words(bytes), words) << bytes;
+}
+
+TEST(OutcomeWords, TheTipBeforeAnyDropAndWhileAJoinRuns) {
+    EXPECT_EQ(window_tip(false, nullptr), "Drop video clips here to join them");
+    const JoinOutcome last = outcome_of(report_of({joined("a.mpg", 5)}));
+    for (const JoinOutcome* outcome : {static_cast<const JoinOutcome*>(nullptr), &last})
+        EXPECT_EQ(window_tip(true, outcome), busy_tip());
+    EXPECT_NE(busy_tip().find("join is running"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarvik
