@@ -99,9 +99,9 @@ wait_until 30 test -n "$(notifications "$record")" || fail "no notification"
 notification=$(notifications "$record")
 name=$(basename "$output")
 jq -e --arg name "$name" --arg folder "$work/program" '
-    .summary == "Joined 2 of 3 files into \($name)" and
-    (.body | startswith("\($name) (4 bytes) is in \($folder).")) and
-    (.body | contains("Not joined:\na folder: Is a directory")) and
+    .summary == "Not everything was joined" and
+    (.body | startswith("Not joined:\na folder: Is a directory")) and
+    (.body | contains("\($name) was made from the rest, 2 files (4 bytes), in \($folder).")) and
     .actions == ["show-in-folder", "Show in Folder"] and
     .hints["desktop-entry"] == "zarvik" and .app_icon == "zarvik"' <<<"$notification" >/dev/null ||
     fail "the notification does not say what was joined and what was not: $notification"
@@ -152,12 +152,12 @@ count=$(notifications "$record" | wc -l)
 first=$(notifications "$record" | head -n 1)
 name=$(basename "$output")
 jq -e --arg name "$name" '
-    .summary == "Joined 2 files into \($name)" and
-    (.body | contains("It took the place of an earlier \($name).")) and
+    .summary == "Joined 2 files into \($name) (4 bytes)" and
+    (.body | endswith("It took the place of an earlier \($name).")) and
     .actions == [] and .hints.urgency == 1' <<<"$first" >/dev/null ||
     fail "the notification of a join that replaced an earlier output: $first"
 second=$(notifications "$record" | tail -n 1)
-jq -e '.summary == "No output was made" and (.body | contains("Nothing could be joined.")) and
+jq -e '.summary == "No output was made" and (.body | contains("Nothing could be joined")) and
        (.body | contains("a folder: Is a directory")) and
        (.body | contains("gone\uFFFD.mpg: No such file or directory")) and .hints.urgency == 2' <<<"$second" >/dev/null ||
     fail "the notification of a run that made no output: $second"

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "front/join_outcome.h"
+
 extern char** environ;
 
 namespace zarvik {
@@ -198,7 +200,7 @@ std::uint32_t notify(const SdBus& calls, sd_bus* bus, const NotificationText& te
         calls.message_new_method_call(bus, &message, kNotifications, kNotificationsPath, kNotifications, "Notify");
     const std::string summary = as_utf8(text.summary);
     const std::string body = as_utf8(capabilities.body_markup ? escaped_for_markup(text.body) : text.body);
-    std::string show_key = kShowInFolderKey, show_label = kShowInFolderLabel;
+    std::string show_key = kShowInFolderKey, show_label = show_in_folder_button();
     char* button[] = {show_key.data(), show_label.data(), nullptr};
     char* no_button[] = {nullptr};
     // Urgency: normal (1); critical (2) when something was lost, so that it
