@@ -98,7 +98,9 @@ defaults_are_the_players "before install"
 as_user "$clone/scripts/install" >"$work/install.out" 2>"$work/install.err" ||
     { fail "install failed: $(cat "$work/install.err")"; }
 defaults_are_the_players "after install"
-as_user gio mime video/mpeg 2>/dev/null | grep -q '^[[:space:]]*zarvik\.desktop$' || fail "Zarvik is not offered for video/mpeg"
+# Read whole first: grep -q would end the pipe early, and pipefail take that for a failure.
+offered=$(as_user gio mime video/mpeg 2>/dev/null || true)
+grep -q '^[[:space:]]*zarvik\.desktop$' <<<"$offered" || fail "Zarvik is not offered for video/mpeg: $offered"
 folder="$(as_user xdg-user-dir VIDEOS)/Zarvik"
 data="$home/.local/share"
 entry="$data/applications/zarvik.desktop"
