@@ -54,8 +54,8 @@ TEST_F(CommandLineRun, JoinsIntoTheProgramsFolderInSortedOrder) {
 
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "");
     const std::string output = the_output_in(program_folder.path());
+    EXPECT_EQ(run.out, output + "\n");  // the whole path, for out=$(zarvik ...)
     EXPECT_EQ(read_file(output), "bAAccc");  // whole texts compare: "/" sorts before letters
     const auto names = possible_output_names(before);
     EXPECT_NE(std::find(names.begin(), names.end(), output.substr(output.rfind('/') + 1)), names.end());
@@ -138,8 +138,10 @@ TEST_P(NothingToJoinRun, MakesAnOutputOnlyWhenAnInputWasRead) {
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(emptied, 1);
+        EXPECT_EQ(run.out.substr(0, program_folder.path().size()), program_folder.path());
     } else {
         EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("zarvik: nothing joined; " + program_folder.path()), std::string::npos) << run.err;
         EXPECT_EQ(emptied, 0);
     }
