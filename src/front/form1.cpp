@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "front/executable_path.h"
+#include "front/set_aside_words.h"
 #include "join/system_error.h"
 
 namespace zarvik {
@@ -21,6 +22,8 @@ void report_failures(const JoinReport& report, std::FILE* stream) {
                      system_error_text(report.output_error).c_str());
     else if (report.abandoned)
         std::fprintf(stream, "zarvik: %s: Join abandoned\n", report.output_path.c_str());
+    else if (const std::string aside = set_aside_sentence(report); !aside.empty())
+        std::fprintf(stream, "zarvik: %s\n", aside.c_str());
     std::fflush(stream);
 }
 

@@ -6,34 +6,50 @@
 #include <cstdint>
 #include <string>
 
-#include "join/join_engine.h"
+#include "join/clip_format.h"
 #include "join/native_file.h"
 
 namespace zarvik {
 
+enum class OpenFailure {
+    None,
+    CannotOpen,      // the platform's error code says why
+    NotRegularFile,  // a folder, FIFO, device or socket: never opened (a folder's code says so)
+};
+
 class InputFile {
 public:
-    // Opens `path` and sets the report's size; when the path cannot be opened
-    // or names no regular file, sets the report's status and error instead.
-    InputFile(const std::string& path, InputReport& report);
+    explicit InputFile(const std::string& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    bool is_open() const { return open_; }
+    bool is_open() const { return failure_ == OpenFailure::None; }
+    OpenFailure failure() const { return failure_; }
+    int error() const { return error_; }  // the platform's code, where the failure has one
     NativeFile file() const { return file_; }
+    std::uint64_t size() const { return opened_size_; }  // as stated when opened
+    ClipFormat format() const { return format_; }
 
-    // Whether its size or its times differ from when it was opened: tells a
-    // file that shrank from one that never held what it stated.
+    // A file of the kernel's own (procfs, sysfs and the like) states a size
+    // that means nothing: it is read to its end, as `cat` reads it. Every
+    // other file is joined as long as it was when opened, 0 bytes too.
+    bool reads_to_its_end() const { return reads_to_its_end_; }
+
+    // Whether its size or its times differ from when it was opened: a file
+    // written to, saved over, shortened or renamed while it was read.
     bool changed_since_opened() const;
 
 private:
     NativeFile file_ = kNoFile;
-    bool open_ = false;
+    OpenFailure failure_ = OpenFailure::CannotOpen;
+    int error_ = 0;
+    ClipFormat format_ = ClipFormat::Other;
+    bool reads_to_its_end_ = false;
     // As it was when opened.
     std::uint64_t opened_size_ = 0;
-    std::int64_t opened_modified_ = 0;  // nanoseconds
-    std::int64_t opened_changed_ = 0;   // nanoseconds (status change)
+    std::int64_t opened_modified_ = 0;  // in the platform's units
+    std::int64_t opened_changed_ = 0;   // status change, in the platform's units
 };
 
 }  // namespace zarvik

@@ -348,7 +348,7 @@ TEST_P(ChangedWhileCopied, ShortenedIsTakenBackOutDeletedIsJoined) {
             EXPECT_EQ(err, "");
             EXPECT_TRUE(holds_concatenation(output, {a, folder / "b.original", c}));
         } else {
-            EXPECT_EQ(report.inputs[1].status, InputStatus::ShrankWhileCopying);
+            EXPECT_EQ(report.inputs[1].status, InputStatus::ChangedWhileCopying);
             EXPECT_EQ(err, failure_line(b, report.inputs[1].reason()));
             EXPECT_NE(report.inputs[1].reason(), "");
             EXPECT_TRUE(holds_concatenation(output, {a, c}));

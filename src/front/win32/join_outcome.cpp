@@ -1,5 +1,8 @@
 #include "front/win32/join_outcome.h"
 
+#include <cctype>
+
+#include "front/set_aside_words.h"
 #include "join/system_error.h"
 
 namespace zarvik {
@@ -42,10 +45,20 @@ JoinOutcome outcome_of(const JoinReport& report) {
 
     outcome.failed = !not_joined.empty() || !outcome.output_made;
     std::string what_became;
+    std::string set_aside = set_aside_sentence(report);
+    std::string set_aside_said = set_aside;
+    if (!set_aside_said.empty()) set_aside_said[0] = static_cast<char>(std::toupper(set_aside_said[0]));
     if (outcome.output_made) {
         outcome.summary = "Joined " + files(joined) + " into " + output + " (" + size_in_words(size) + ")";
         what_became = output + " was made from " + (not_joined.empty() ? "all " : "the rest, ") + files(joined) + " (" +
                       size_in_words(size) + "), beside the program.";
+        if (!set_aside.empty()) {
+            outcome.summary += "; " + set_aside;
+            what_became += " " + set_aside_said + ".";
+        }
+    } else if (report.set_aside) {
+        outcome.summary = "Joined " + files(joined) + " (" + size_in_words(size) + "); " + set_aside;
+        what_became = set_aside_said + ".";
     } else if (report.abandoned) {
         outcome.summary = "Join abandoned: no output made";
         what_became = "The join was abandoned: " + output + " was not made.";

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "front/set_aside_words.h"
+
 namespace zarvik {
 
 QString size_in_words(std::uint64_t bytes) {
@@ -49,6 +51,7 @@ JoinOutcome outcome_of(const JoinReport& report, const QList<QUrl>& not_local_fi
     outcome.failed = !outcome.not_joined.isEmpty() || !outcome.output_made;
 
     const QString size = size_in_words(outcome.output_size);
+    const QString set_aside = QString::fromStdString(set_aside_sentence(report));
     if (outcome.output_made) {
         outcome.summary = QStringLiteral("Joined %1 into %2 (%3)").arg(files(joined), outcome.output_name, size);
         outcome.what_became = QStringLiteral("%1 was made from %2 (%3), in %4.")
@@ -56,6 +59,14 @@ JoinOutcome outcome_of(const JoinReport& report, const QList<QUrl>& not_local_fi
                                        outcome.not_joined.isEmpty() ? QStringLiteral("all %1").arg(files(joined))
                                                                     : QStringLiteral("the rest, %1").arg(files(joined)),
                                        size, QFileInfo(outcome.output_path).path());
+        if (!set_aside.isEmpty()) {
+            outcome.summary += QStringLiteral("; ") + set_aside;
+            outcome.what_became += QStringLiteral(" ") + set_aside.left(1).toUpper() + set_aside.mid(1) +
+                                   QStringLiteral(".");
+        }
+    } else if (report.set_aside) {
+        outcome.summary = QStringLiteral("Joined %1 (%2); %3").arg(files(joined), size, set_aside);
+        outcome.what_became = set_aside.left(1).toUpper() + set_aside.mid(1) + QStringLiteral(".");
     } else if (report.abandoned) {
         outcome.summary = QStringLiteral("Join abandoned: no output made");
         outcome.what_became = QStringLiteral("The join was abandoned: %1 was not made.").arg(outcome.output_name);
@@ -70,7 +81,9 @@ JoinOutcome outcome_of(const JoinReport& report, const QList<QUrl>& not_local_fi
             QStringLiteral("Nothing could be joined, so no output was made; an earlier %1, if any, is as it was.")
                 .arg(outcome.output_name);
     }
-    if (!outcome.output_made)
+    if (!outcome.output_made && report.set_aside)
+        outcome.headline = QStringLiteral("The output is not under its name");
+    else if (!outcome.output_made)
         outcome.headline = QStringLiteral("No output was made");
     else if (outcome.failed)
         outcome.headline = QStringLiteral("Not everything was joined");
