@@ -36,8 +36,10 @@ public:
     // other file is joined as long as it was when opened, 0 bytes too.
     bool reads_to_its_end() const { return reads_to_its_end_; }
 
-    // Whether its size or its times differ from when it was opened: a file
-    // written to, saved over, shortened or renamed while it was read.
+    // Whether it was written to, saved over, shortened or renamed since it
+    // was opened: shorter, or as long with other times. A file that grew is
+    // taken for one still being recorded, whose first bytes stay as they
+    // were (a longer file saved over it cannot be told from that).
     bool changed_since_opened() const;
 
 private:

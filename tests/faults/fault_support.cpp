@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -116,6 +117,24 @@ std::vector<std::string> leftovers_in(const std::string& folder) {
     for (const std::string& name : testing::folder_entries(folder))
         if (!testing::is_output_name(name) && name != "zarvik" && name != "libzarvik-window.so") left.push_back(name);
     return left;
+}
+
+std::vector<std::string> files_in_trash() {
+    std::vector<std::string> files;
+    const std::string folder = testing::trash_folder() + "/files/";
+    if (!testing::exists(folder)) return files;
+    for (const std::string& name : testing::folder_entries(folder)) files.push_back(folder + name);
+    return files;
+}
+
+void empty_trash() {
+    std::error_code ignored;
+    std::filesystem::remove_all(testing::trash_folder(), ignored);
+}
+
+std::string trash_info_of(const std::string& trashed) {
+    const std::string name = trashed.substr(trashed.rfind('/') + 1);
+    return testing::read_file(testing::trash_folder() + "/info/" + name + ".trashinfo");
 }
 
 std::string output_name_now() { return output_file_name(std::time(nullptr)); }

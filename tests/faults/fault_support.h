@@ -35,6 +35,13 @@ using testing::outputs_in;
 // Anything in the program's folder that is neither the program, its window
 // module nor an output: a temporary left behind, most likely.
 std::vector<std::string> leftovers_in(const std::string& folder);
+// The files in the trash of this test process's runs (testing::trash_folder()),
+// as full paths, and emptying it.
+std::vector<std::string> files_in_trash();
+void empty_trash();
+// The .trashinfo of a file in that trash.
+std::string trash_info_of(const std::string& trashed);
+
 // "mpg-HHMM.mpg" for now.
 std::string output_name_now();
 

@@ -109,13 +109,17 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::changed_since_opened() const {
-    // The status change time moves with every write, truncation, rename or
-    // change of owner or mode, also when a program puts the modification time
-    // back after writing (cp -p, rsync): it is the one that tells a file
-    // saved over with the same size.
     struct stat info {};
     if (fstat(file_, &info) != 0) return true;
-    return static_cast<std::uint64_t>(info.st_size) != opened_size_ || nanoseconds(info.st_mtim) != opened_modified_ ||
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    // Longer than it was: a clip still being recorded, whose first bytes,
+    // the ones joined, stay as they were.
+    if (size > opened_size_) return false;
+    // The status change time moves with every write, truncation, rename or
+    // change of owner or mode, also when a program puts the modification
+    // time back after writing (cp -p, rsync): it is the one that tells a
+    // file saved over with the same size.
+    return size < opened_size_ || nanoseconds(info.st_mtim) != opened_modified_ ||
            nanoseconds(info.st_ctim) != opened_changed_;
 }
 

@@ -296,7 +296,6 @@ Publication OutputFile::put_in_place_without_exchange(const std::string& final_p
 void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
     DIR* listing = opendir(folder_.c_str());
     if (listing == nullptr) return;
-    const int folder = dirfd(listing);
     std::vector<std::string> found;
     while (const dirent* entry = readdir(listing))
         if (is_temporary_name(entry->d_name)) found.push_back(entry->d_name);
@@ -325,7 +324,7 @@ void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
             fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
             std::none_of(named.begin(), named.end(), [&](const struct stat& input) { return same_file(input, info); }) &&
             flock(fd, LOCK_EX | LOCK_NB) == 0 && !others.have_open(info.st_dev, info.st_ino) &&
-            !others.name(name) && fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, info);
+            !others.name(name) && lstat(path.c_str(), &now) == 0 && same_file(now, info);
         // One may hold a whole finished join (a run killed between naming its
         // output and putting it in place, or before the earlier output it
         // displaced went to the trash): it goes to the trash, never away.

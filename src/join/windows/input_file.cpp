@@ -71,7 +71,10 @@ InputFile::InputFile(const std::string& path) {
 bool InputFile::changed_since_opened() const {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file_, &info)) return true;
-    return size_of(info) != opened_size_ || ticks(info.ftLastWriteTime) != opened_modified_ ||
+    // Longer than it was: a clip still being recorded, whose first bytes,
+    // the ones joined, stay as they were.
+    if (size_of(info) > opened_size_) return false;
+    return size_of(info) < opened_size_ || ticks(info.ftLastWriteTime) != opened_modified_ ||
            change_time_of(file_) != opened_changed_;
 }
 
