@@ -213,6 +213,10 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
     if (c.output_made) {
         EXPECT_TRUE(tip.contains(window.last_outcome()->output_name)) << tip.toStdString();
         EXPECT_TRUE(tip.contains(QStringLiteral("Double-click"))) << tip.toStdString();
+        // The earlier output it took the name from is not gone, and the
+        // window says where it is.
+        EXPECT_TRUE(tip.contains(QStringLiteral("the earlier %1 is in the Trash").arg(window.last_outcome()->output_name)))
+            << tip.toStdString();
     }
     EXPECT_TRUE(tip.endsWith(QStringLiteral("Drop video clips here to join them"))) << tip.toStdString();
 
