@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "front/executable_path.h"
-#include "front/set_aside_words.h"
+#include "front/report_words.h"
 #include "join/system_error.h"
 
 namespace zarvik {
@@ -11,7 +11,7 @@ namespace zarvik {
 void report_failures(const JoinReport& report, std::FILE* stream) {
     for (const InputReport& input : report.inputs) {
         if (input.status != InputStatus::Joined && input.status != InputStatus::NotAttempted)
-            std::fprintf(stream, "zarvik: %s: %s\n", input.path.c_str(), input.reason().c_str());
+            std::fprintf(stream, "zarvik: %s: %s\n", input.path.c_str(), not_joined_reason(report, input).c_str());
         else if (input.status == InputStatus::Joined && input.format != ClipFormat::Other)
             std::fprintf(stream, "zarvik: %s: %s\n", input.path.c_str(), clip_format_warning(input.format).c_str());
     }

@@ -68,6 +68,8 @@ private:
     Publication put_in_place_without_exchange(const std::string& final_path, bool regular_file_there);
     bool begun_after_this(const std::string& path) const;
     Publication set_self_aside(const std::string& final_path);
+#else
+    SetAsideOutput set_self_aside(const std::string& final_path, SetAsideReason reason);
 #endif
 
     NativeFile fd_ = kNoFile;

@@ -115,9 +115,13 @@ ssize_t read_full(int fd, char* buffer, std::size_t size) {
 std::vector<std::string> leftovers_in(const std::string& folder) {
     std::vector<std::string> left;
     for (const std::string& name : testing::folder_entries(folder))
-        if (!testing::is_output_name(name) && name != "zarvik" && name != "libzarvik-window.so") left.push_back(name);
+        if (!testing::is_output_name(name) && name != "zarvik" && name != "libzarvik-window.so" &&
+            name != own_trash_name())
+            left.push_back(name);
     return left;
 }
+
+std::string own_trash_name() { return ".Trash-" + std::to_string(getuid()); }
 
 std::vector<std::string> files_in_trash() {
     std::vector<std::string> files;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -115,13 +118,25 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
             EXPECT_TRUE(output == final_name || holds_concatenation(output, inputs)) << output;
         EXPECT_LE(leftovers_in(folder).size(), there_before.size() + 1) << "more than the killed run's own temporary";
 
-        // The next run, to its end, clears away what the killed one left.
+        // The next run, to its end, takes away what the killed one left, and
+        // the earlier output is never lost: under its name or in a trash.
         run = run_program(program, inputs);
         EXPECT_EQ(run.exit_status, 0) << run.err;
         EXPECT_EQ(leftovers_in(folder), there_before);
         for (const std::string& output : outputs_in(folder)) {
             EXPECT_TRUE(holds_concatenation(output, inputs) || (output == final_name && still_earlier)) << output;
         }
+        std::vector<std::string> kept = outputs_in(folder);
+        const std::string volume_trash = folder + own_trash_name() + "/files/";
+        if (testing::exists(volume_trash))
+            for (const std::string& name : testing::folder_entries(volume_trash)) kept.push_back(volume_trash + name);
+        for (const std::string& trashed : files_in_trash()) kept.push_back(trashed);
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(),
+                                [&](const std::string& file) { return holds_concatenation(file, {earlier}); }))
+            << "the earlier output is gone";
+        std::error_code ignored;
+        std::filesystem::remove_all(folder + own_trash_name(), ignored);
+        empty_trash();
     }
     std::cout << GetParam().name << ": killed at " << killed << " of " << calls.size() << " calls: " << tried << "\n";
     RecordProperty("calls", tried);

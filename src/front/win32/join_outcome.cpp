@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "front/set_aside_words.h"
+#include "front/report_words.h"
 #include "join/system_error.h"
 
 namespace zarvik {
@@ -39,7 +39,7 @@ JoinOutcome outcome_of(const JoinReport& report) {
             if (input.format != ClipFormat::Other)
                 warnings += input.path + ": " + clip_format_warning(input.format) + "\n";
         } else if (input.status != InputStatus::NotAttempted) {
-            not_joined += input.path + ": " + input.reason() + "\n";
+            not_joined += input.path + ": " + not_joined_reason(report, input) + "\n";
         }
     }
 

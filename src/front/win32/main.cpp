@@ -11,6 +11,7 @@
 #include "front/program_options.h"
 #include "front/win32/console.h"
 #include "front/win32/drop_window.h"
+#include "front/win32/shortcut.h"
 #include "join/system_error.h"
 #include "join/windows/wide_path.h"
 
@@ -37,6 +38,9 @@ int main() {
             return 1;
         case zarvik::StartRequest::Run: break;
     }
+    // Send To and a command line typed by hand may name shortcuts.
+    if (!command_line.empty && SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        command_line.paths = zarvik::with_shortcuts_followed(std::move(command_line.paths));
     zarvik::Form1 form;
     const auto load = form.Form_Load(command_line, executable);
     if (!load.show_window) return load.exit_status;

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "front/set_aside_words.h"
+#include "front/report_words.h"
 
 namespace zarvik {
 

@@ -1,4 +1,6 @@
-#include "front/set_aside_words.h"
+#include "front/report_words.h"
+
+#include "join/system_error.h"
 
 namespace zarvik {
 namespace {
@@ -28,6 +30,12 @@ std::string set_aside_sentence(const JoinReport& report) {
             return "the earlier " + output + " is in use by another program; this join's output " + where;
     }
     return "";
+}
+
+std::string not_joined_reason(const JoinReport& report, const InputReport& input) {
+    if (input.status == InputStatus::CannotWrite && says_output_disk_full(input.error))
+        return "Not joined: the output's disk is full (" + name_of(report.output_path) + ")";
+    return input.reason();
 }
 
 }  // namespace zarvik
