@@ -18,6 +18,7 @@
 
 #include "faults/fault_support.h"
 #include "faults/scratch_file_system.h"
+#include "join/join_engine.h"
 #include "support/test_support.h"
 
 namespace zarvik::faults {
@@ -74,8 +75,11 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
     const std::string earlier = elsewhere / "earlier";
     write_pattern_file(earlier, 5000, 99);
 
-    // One whole run, traced, to learn the calls that put its output in place:
-    // everything from the flush of its data on.
+    // One whole run, traced, to learn the calls that put its output in place,
+    // an earlier output at its name as in every killed run: everything from
+    // the flush of its data on, setting the earlier output aside included.
+    for (const std::time_t at : {std::time(nullptr), std::time(nullptr) + 60})
+        testing::write_file(folder + output_file_name(at), read_file(earlier));
     const std::string trace = elsewhere / "trace";
     std::vector<std::string> arguments = {"-f", "-qq", "-o", trace, program};
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
@@ -111,9 +115,18 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
         }
 
         // The final name holds one or the other; a turn of the minute may have
-        // sent the new output to the next name.
+        // sent the new output to the next name. Where names can be neither
+        // swapped nor linked (exFAT), the earlier output steps aside just
+        // before the new one takes the name: killed between, the name stands
+        // empty and the earlier output is whole under a temporary name.
         const bool still_earlier = holds_concatenation(final_name, {earlier});
-        EXPECT_TRUE(still_earlier || holds_concatenation(final_name, inputs)) << final_name;
+        if (GetParam().kind != FileSystemKind::ExfatFuse || testing::exists(final_name)) {
+            EXPECT_TRUE(still_earlier || holds_concatenation(final_name, inputs)) << final_name;
+        } else {
+            bool aside = false;
+            for (const std::string& left : leftovers_in(folder)) aside |= holds_concatenation(folder + left, {earlier});
+            EXPECT_TRUE(aside) << final_name << " is gone, and the earlier output is nowhere";
+        }
         for (const std::string& output : outputs_in(folder))
             EXPECT_TRUE(output == final_name || holds_concatenation(output, inputs)) << output;
         EXPECT_LE(leftovers_in(folder).size(), there_before.size() + 1) << "more than the killed run's own temporary";
