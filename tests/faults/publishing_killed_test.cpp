@@ -129,7 +129,12 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
         }
         for (const std::string& output : outputs_in(folder))
             EXPECT_TRUE(output == final_name || holds_concatenation(output, inputs)) << output;
-        EXPECT_LE(leftovers_in(folder).size(), there_before.size() + 1) << "more than the killed run's own temporary";
+        // Where names cannot be swapped (the FUSE ones here), the earlier
+        // output gets a second, temporary name before the new one takes the
+        // name: killed between, the run leaves that too.
+        const bool swaps = GetParam().kind != FileSystemKind::ExfatFuse && GetParam().kind != FileSystemKind::Bindfs;
+        EXPECT_LE(leftovers_in(folder).size(), there_before.size() + (swaps ? 1 : 2))
+            << "more than the killed run's own temporary";
 
         // The next run, to its end, takes away what the killed one left, and
         // the earlier output is never lost: under its name or in a trash.

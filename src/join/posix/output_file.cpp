@@ -217,14 +217,15 @@ Publication OutputFile::put_in_place(const std::string& final_path) {
         if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE) == 0) {
             struct stat displaced {};
             const bool known = lstat(temporary, &displaced) == 0;
-            if (known && (S_ISDIR(displaced.st_mode) || (S_ISREG(displaced.st_mode) && begun_after_this(temporary_path_)))) {
+            const bool folder = known && S_ISDIR(displaced.st_mode);
+            if (folder || (known && S_ISREG(displaced.st_mode) && begun_after_this(temporary_path_))) {
                 // A folder, or a later join's output, came in meanwhile: it
                 // gets its name back.
                 if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE) != 0) {
                     result.error = errno;
                     return result;
                 }
-                if (S_ISDIR(displaced.st_mode)) {
+                if (folder) {
                     result.error = EISDIR;
                     return result;
                 }
@@ -257,11 +258,8 @@ Publication OutputFile::put_in_place(const std::string& final_path) {
 Publication OutputFile::put_in_place_without_exchange(const std::string& final_path, bool regular) {
     Publication result;
     const std::string aside = folder_ + new_temporary_name();
+    if (regular && begun_after_this(final_path)) return set_self_aside(final_path);
     if (regular && link(final_path.c_str(), aside.c_str()) == 0) {
-        if (begun_after_this(aside)) {
-            unlink(aside.c_str());  // only the second name
-            return set_self_aside(final_path);
-        }
         if (rename(temporary_path_.c_str(), final_path.c_str()) != 0) {
             result.error = errno;
             unlink(aside.c_str());
@@ -277,7 +275,6 @@ Publication OutputFile::put_in_place_without_exchange(const std::string& final_p
         else temporary_path_.clear();
         return result;
     }
-    if (regular && begun_after_this(final_path)) return set_self_aside(final_path);
     if (const int error = rename_without_replacing(final_path.c_str(), aside.c_str()); error != 0) {
         result.error = error;
         return result;
@@ -322,7 +319,8 @@ void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
         // holds the file open is, and a run about to read it names it.
         const bool abandoned =
             fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            std::none_of(named.begin(), named.end(), [&](const struct stat& input) { return same_file(input, info); }) &&
+            std::none_of(named.begin(), named.end(),
+                         [&](const struct stat& input) { return same_file(input, info); }) &&
             flock(fd, LOCK_EX | LOCK_NB) == 0 && !others.have_open(info.st_dev, info.st_ino) &&
             !others.name(name) && lstat(path.c_str(), &now) == 0 && same_file(now, info);
         // One may hold a whole finished join (a run killed between naming its
