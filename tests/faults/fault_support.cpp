@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "join/join_engine.h"
 #include "support/test_support.h"
@@ -119,6 +120,13 @@ std::vector<std::string> leftovers_in(const std::string& folder) {
             name != own_trash_name())
             left.push_back(name);
     return left;
+}
+
+bool appears_within(const std::string& path, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!testing::exists(path) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return testing::exists(path);
 }
 
 std::string own_trash_name() { return ".Trash-" + std::to_string(getuid()); }

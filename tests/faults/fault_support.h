@@ -78,6 +78,9 @@ private:
     std::thread thread_;
 };
 
+// Whether a file comes to be at `path` within `limit` (polled).
+bool appears_within(const std::string& path, std::chrono::seconds limit);
+
 // Sets `options` up to run the program with the fault-injection preload
 // (fault_injection.cpp) and its ZARVIK_FAULT_... `settings`.
 void inject_faults(testing::RunOptions& options, const std::vector<std::string>& settings);

@@ -26,12 +26,6 @@ using testing::RunOptions;
 using testing::TempDir;
 using testing::write_file;
 
-bool wait_for(const std::string& path, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!testing::exists(path) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    return testing::exists(path);
-}
-
 // With unnamed outputs, or temporary names (no O_TMPFILE): a run killed
 // between naming and renaming leaves a temporary either way.
 class LeftoverTemporaries : public ::testing::TestWithParam<bool> {
@@ -96,7 +90,7 @@ TEST_P(LeftoverTemporaries, OneAnotherRunIsAboutToReadIsLeftToIt) {
 
     testing::RunResult reading;
     std::thread reader([&] { reading = run_program(program, {salvaged}, held); });
-    const bool paused = wait_for(signals / "paused", 60s);
+    const bool paused = appears_within(signals / "paused", 60s);
     testing::RunResult other;
     if (paused) other = run_program(program, {inputs / "other.clip"}, options);
     write_file(signals / "go", "");

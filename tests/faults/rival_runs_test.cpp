@@ -38,12 +38,6 @@ int whose(const std::string& file, const std::vector<std::string>& first, const 
     return 0;
 }
 
-bool wait_for(const std::string& path, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!testing::exists(path) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    return testing::exists(path);
-}
-
 // Unnamed outputs, or (a file system without O_TMPFILE) temporary names, where
 // each run must also leave the other's live temporary alone.
 class RivalRuns : public ::testing::TestWithParam<bool> {
@@ -81,7 +75,7 @@ TEST_P(RivalRuns, TheRunStartedLaterHoldsTheNameTheOtherOutputIsInTheTrash) {
         inject_faults(held, {"ZARVIK_FAULT_PAUSE_AT=publish", "ZARVIK_FAULT_PAUSE_DIR=" + signals.path()});
         RunResult a, b;
         std::thread earlier([&] { a = run_program(program, first, held); });
-        const bool paused = wait_for(signals / "paused", 60s);
+        const bool paused = appears_within(signals / "paused", 60s);
         if (paused) b = run_program(program, second, options);
         testing::write_file(signals / "go", "");
         earlier.join();
