@@ -62,7 +62,7 @@ protected:
     std::vector<std::string> first, second;
 };
 
-// The issue as it was met: a long join started first, a short one half a
+// The case as it was met in use: a long join started first, a short one half a
 // second later finished first. The first run is held just before it
 // publishes until the second has ended.
 TEST_P(RivalRuns, TheRunStartedLaterHoldsTheNameTheOtherOutputIsInTheTrash) {
