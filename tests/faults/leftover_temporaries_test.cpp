@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "faults/fault_support.h"
+#include "faults/scratch_file_system.h"
 #include "join/sorted_file_list.h"
 #include "support/test_support.h"
 
@@ -106,6 +108,46 @@ TEST_P(LeftoverTemporaries, OneAnotherRunIsAboutToReadIsLeftToIt) {
     for (const std::string& trashed : files_in_trash()) joined |= read_file(trashed) == "salvaged bytes";
     EXPECT_TRUE(joined) << "the salvaged leftover's bytes were not joined";
     EXPECT_EQ(read_file(salvaged), "salvaged bytes");
+}
+
+// One folder reached two ways: through FUSE (bindfs, no O_TMPFILE, so the
+// output has a temporary name, locked through FUSE) and directly. A run by the
+// direct path does not see that lock, and must still leave the live
+// temporary of a run by the FUSE path alone.
+TEST(LeftoverTemporariesTwoWays, ALiveTemporaryLockedThroughFuseIsLeftByARunThatComesDirectly) {
+    ScratchFileSystem file_system(FileSystemKind::Bindfs);
+    if (file_system.lacks_device()) GTEST_SKIP() << file_system.why_not();
+    if (!file_system.why_not().empty()) ZARVIK_SKIP_OR_FAIL_ON_CI(file_system.why_not());
+    const std::string through_fuse = install_program(file_system.folder());
+    const std::string directly = file_system.folder_beneath() + "zarvik";
+    TempDir inputs, signals;
+    write_pattern_file(inputs / "long.clip", 3 << 20, 1);
+    write_file(inputs / "short.clip", "another join");
+    empty_trash();
+
+    RunOptions held;
+    inject_faults(held, {"ZARVIK_FAULT_PAUSE_AT=publish", "ZARVIK_FAULT_PAUSE_DIR=" + signals.path()});
+    testing::RunResult fuse_run;
+    std::thread first([&] { fuse_run = run_program(through_fuse, {inputs / "long.clip"}, held); });
+    const bool paused = appears_within(signals / "paused", 60s);
+    testing::RunResult direct_run;
+    if (paused) direct_run = run_program(directly, {inputs / "short.clip"});
+    write_file(signals / "go", "");
+    first.join();
+    ASSERT_TRUE(paused) << "the run through FUSE never came to publishing";
+
+    EXPECT_EQ(direct_run.exit_status, 0) << direct_run.err;
+    EXPECT_EQ(fuse_run.err.find("No such file"), std::string::npos) << fuse_run.err;
+    // Its output is whole somewhere: under the name, or, where the later run
+    // holds it, in a trash.
+    std::vector<std::string> kept = outputs_in(file_system.folder());
+    for (const std::string& trash : {file_system.folder() + own_trash_name() + "/files/", testing::trash_folder() + "/files/"})
+        if (testing::exists(trash))
+            for (const std::string& name : testing::folder_entries(trash)) kept.push_back(trash + name);
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(),
+                            [&](const std::string& file) { return holds_concatenation(file, {inputs / "long.clip"}); }))
+        << "the output of the run through FUSE is gone";
+    empty_trash();
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, LeftoverTemporaries, ::testing::Values(false, true),
