@@ -305,6 +305,9 @@ void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
     const RunningProcesses others = look_at_running_processes();
     for (const std::string& name : found) {
         const std::string path = folder_ + name;
+        // Only a regular file is opened: opening a FIFO would let a writer
+        // waiting on it go on.
+        if (struct stat entry {}; lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
         const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         // Everything is asked of the file opened, not of the name, which may
