@@ -166,7 +166,7 @@ TEST_F(JoinEngine, TheLengthSeenAtOpeningIsWhatIsCopied) {
     const JoinReport report = join({"a", "b", "c"}, kAt2140, meddle);
     EXPECT_EQ(output(), "aaaacc");  // "b" taken back out whole
     EXPECT_EQ(report.inputs[0].status, InputStatus::Joined);
-    EXPECT_EQ(report.inputs[1].status, InputStatus::ShrankWhileCopying);
+    EXPECT_EQ(report.inputs[1].status, InputStatus::ChangedWhileCopying);
     EXPECT_EQ(report.inputs[2].status, InputStatus::Joined);
 }
 

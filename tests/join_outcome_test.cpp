@@ -36,11 +36,24 @@ InputReport left_out(const std::string& name, InputStatus status, int error) {
     return InputReport{.path = kFolder + name, .status = status, .error = error};
 }
 
+#ifdef _WIN32
+const std::string kTrash = "the Recycle Bin";
+#else
+const std::string kTrash = "the Trash";
+#endif
+
 JoinReport report_of(std::vector<InputReport> inputs) {
-    JoinReport report{.output_path = kOutput, .inputs = std::move(inputs)};
+    JoinReport report{.output_path = kOutput, .inputs = std::move(inputs), .set_aside = std::nullopt};
     bool any_joined = false;
     for (const InputReport& input : report.inputs) any_joined |= input.status == InputStatus::Joined;
     report.nothing_joined = !report.inputs.empty() && !any_joined;
+    return report;
+}
+
+// A join of a.mpg whose earlier output, or its own, was set aside.
+JoinReport set_aside_report(SetAsideReason reason, SetAsidePlace place) {
+    JoinReport report = report_of({joined("a.mpg", 5)});
+    report.set_aside = SetAsideOutput{.reason = reason, .place = place, .path = kFolder + "mpg-2140 (earlier).mpg"};
     return report;
 }
 
@@ -144,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"Abandoned",
                     JoinReport{.output_path = kOutput,
                                .abandoned = true,
-                               .inputs = {joined("a.mpg", 5), left_out("b.mpg", InputStatus::NotAttempted, 0)}},
+                               .inputs = {joined("a.mpg", 5), left_out("b.mpg", InputStatus::NotAttempted, 0)},
+                               .set_aside = std::nullopt},
                     {},
                     false,
                     true,
@@ -152,14 +166,51 @@ INSTANTIATE_TEST_SUITE_P(
                     "Join abandoned: no output made",
                     {"The join was abandoned: mpg-2140.mpg was not made."}},
         OutcomeCase{"OutOfMemory",
-                    JoinReport{.output_path = kOutput, .output_error = kOutOfMemory, .inputs = {}},
+                    JoinReport{.output_path = kOutput, .output_error = kOutOfMemory, .inputs = {}, .set_aside = std::nullopt},
                     {},
                     false,
                     true,
                     "No output was made",
                     "No output made: " + system_error_text(kOutOfMemory),
                     {kOutput + " could not be made: " + system_error_text(kOutOfMemory) +
-                     ". An earlier file of that name is as it was."}}),
+                     ". An earlier file of that name is as it was."}},
+        // Nothing of a finished join is lost: where the earlier output went,
+        // or this join's own when the name stays another's, is said.
+        OutcomeCase{"EarlierOutputInTheTrash",
+                    set_aside_report(SetAsideReason::EarlierOutput, SetAsidePlace::Trash),
+                    {},
+                    true,
+                    false,
+                    "",
+                    "Joined 1 file into mpg-2140.mpg (5 bytes); the earlier mpg-2140.mpg is in " + kTrash,
+                    {}},
+        OutcomeCase{"EarlierOutputKeptBeside",
+                    set_aside_report(SetAsideReason::EarlierOutput, SetAsidePlace::Folder),
+                    {},
+                    true,
+                    false,
+                    "",
+                    "Joined 1 file into mpg-2140.mpg (5 bytes); the earlier mpg-2140.mpg is kept as "
+                    "mpg-2140 (earlier).mpg",
+                    {}},
+        OutcomeCase{"ALaterJoinHoldsTheName",
+                    set_aside_report(SetAsideReason::StartedEarlier, SetAsidePlace::Trash),
+                    {},
+                    false,
+                    true,
+                    "The output is not under its name",
+                    "Joined 1 file (5 bytes); a join that started later holds mpg-2140.mpg; this join's output is "
+                    "in " + kTrash,
+                    {"A join that started later holds mpg-2140.mpg; this join's output is in " + kTrash + "."}},
+        OutcomeCase{"TheEarlierOutputIsInUse",
+                    set_aside_report(SetAsideReason::NameInUse, SetAsidePlace::Folder),
+                    {},
+                    false,
+                    true,
+                    "The output is not under its name",
+                    "Joined 1 file (5 bytes); the earlier mpg-2140.mpg is in use by another program; this join's "
+                    "output is kept as mpg-2140 (earlier).mpg",
+                    {"The earlier mpg-2140.mpg is in use by another program"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutcomeWords, SizesAsAFileManagerShowsThem) {

@@ -133,10 +133,12 @@ TEST_P(NothingToJoinRun, MakesAnOutputOnlyWhenAnInputWasRead) {
     const auto run = run_program(program, GetParam().arguments, RunOptions{.working_directory = inputs.path()});
 
     int emptied = 0;
-    for (const std::string& name : names) emptied += read_file(program_folder / name).empty();
+    std::string emptied_name;
+    for (const std::string& name : names)
+        if (read_file(program_folder / name).empty()) ++emptied, emptied_name = name;
     if (GetParam().output_made) {
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, "zarvik: the earlier " + emptied_name + " is in the Trash\n");
         EXPECT_EQ(emptied, 1);
         EXPECT_EQ(run.out.substr(0, program_folder.path().size()), program_folder.path());
     } else {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "front/executable_path.h"
+#include "front/report_words.h"
 #include "join/system_error.h"
 
 namespace zarvik {
@@ -11,7 +12,7 @@ namespace zarvik {
 void report_failures(const JoinReport& report, std::FILE* stream) {
     for (const InputReport& input : report.inputs) {
         if (input.status != InputStatus::Joined && input.status != InputStatus::NotAttempted)
-            std::fprintf(stream, "zarvik: %s: %s\n", input.path.c_str(), input.reason().c_str());
+            std::fprintf(stream, "zarvik: %s: %s\n", input.path.c_str(), not_joined_reason(report, input).c_str());
         else if (input.status == InputStatus::Joined && input.format != ClipFormat::Other)
             std::fprintf(stream, "zarvik: %s: %s\n", input.path.c_str(), clip_format_warning(input.format).c_str());
     }
@@ -22,6 +23,8 @@ void report_failures(const JoinReport& report, std::FILE* stream) {
                      system_error_text(report.output_error).c_str());
     else if (report.abandoned)
         std::fprintf(stream, "zarvik: %s: Join abandoned\n", report.output_path.c_str());
+    else if (const std::string aside = set_aside_sentence(report); !aside.empty())
+        std::fprintf(stream, "zarvik: %s\n", aside.c_str());
     std::fflush(stream);
 }
 

@@ -1,8 +1,10 @@
 #include "front/join_outcome.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "front/executable_path.h"
+#include "front/report_words.h"
 #include "join/system_error.h"
 
 namespace zarvik {
@@ -61,18 +63,30 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
             if (input.format != ClipFormat::Other)
                 outcome.warnings.push_back(input.path + ": " + clip_format_warning(input.format));
         } else if (input.status != InputStatus::NotAttempted) {
-            outcome.not_joined.push_back(input.path + ": " + input.reason());
+            outcome.not_joined.push_back(input.path + ": " + not_joined_reason(report, input));
         }
     }
     for (const std::string& item : not_local_items) outcome.not_joined.push_back(not_a_local_file(item));
     outcome.failed = !outcome.not_joined.empty() || !outcome.output_made;
 
     const std::string size = size_in_words(outcome.output_size);
+    // Where a finished output went that is not under the output's name, as a
+    // clause of the summary and as a sentence of its own.
+    const std::string set_aside = set_aside_sentence(report);
+    std::string set_aside_said = set_aside;
+    if (!set_aside_said.empty()) set_aside_said[0] = static_cast<char>(std::toupper(set_aside_said[0]));
     if (outcome.output_made) {
         outcome.summary = "Joined " + files(joined) + " into " + outcome.output_name + " (" + size + ")";
         outcome.what_became = outcome.output_name + " was made from " +
                               (outcome.not_joined.empty() ? "all " : "the rest, ") + files(joined) + " (" + size +
                               "), in " + shown_folder(folder) + ".";
+        if (!set_aside.empty()) {
+            outcome.summary += "; " + set_aside;
+            outcome.what_became += " " + set_aside_said + ".";
+        }
+    } else if (report.set_aside) {
+        outcome.summary = "Joined " + files(joined) + " (" + size + "); " + set_aside;
+        outcome.what_became = set_aside_said + ".";
     } else if (report.abandoned) {
         outcome.summary = "Join abandoned: no output made";
         outcome.what_became = "The join was abandoned: " + outcome.output_name + " was not made.";
@@ -86,7 +100,9 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
         outcome.what_became = "Nothing could be joined, so no output was made; an earlier " + outcome.output_name +
                               ", if any, is as it was.";
     }
-    if (!outcome.output_made)
+    if (!outcome.output_made && report.set_aside)
+        outcome.headline = "The output is not under its name";
+    else if (!outcome.output_made)
         outcome.headline = "No output was made";
     else if (outcome.failed)
         outcome.headline = "Not everything was joined";

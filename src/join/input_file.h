@@ -7,7 +7,6 @@
 #include <string>
 
 #include "join/clip_format.h"
-#include "join/join_engine.h"
 #include "join/native_file.h"
 
 namespace zarvik {
@@ -16,33 +15,49 @@ namespace zarvik {
 // told apart by those bytes; larger ones are copied in steps.
 inline constexpr std::uint64_t kReadWholeLimit = 64 * 1024;
 
+enum class OpenFailure {
+    None,
+    CannotOpen,      // the platform's error code says why
+    NotRegularFile,  // a folder, FIFO, device or socket: never opened (a folder's code says so)
+};
+
 class InputFile {
 public:
-    // Opens `path` and sets the report's size; when the path cannot be opened
-    // or names no regular file, sets the report's status and error instead.
-    InputFile(const std::string& path, InputReport& report);
+    explicit InputFile(const std::string& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    bool is_open() const { return open_; }
+    bool is_open() const { return failure_ == OpenFailure::None; }
+    OpenFailure failure() const { return failure_; }
+    int error() const { return error_; }  // the platform's code, where the failure has one
     NativeFile file() const { return file_; }
+    std::uint64_t size() const { return opened_size_; }  // as stated when opened
 
     // Its format, told by its first bytes; read where they lie, so that a
     // copy still starts at its beginning.
     ClipFormat format_from_head() const;
 
-    // Whether its size or its times differ from when it was opened: tells a
-    // file that shrank from one that never held what it stated.
+    // A file of the kernel's own (procfs, sysfs and the like) states a size
+    // that means nothing: it is read to its end, as `cat` reads it. Every
+    // other file is joined as long as it was when opened, 0 bytes too.
+    bool reads_to_its_end() const { return reads_to_its_end_; }
+
+    // Whether it was written to, saved over, shortened or renamed since it
+    // was opened: shorter, or as long with other times. A file that grew is
+    // taken for one still being recorded, whose first bytes stay as they
+    // were (a longer file saved over it cannot be told from that).
     bool changed_since_opened() const;
 
 private:
     NativeFile file_ = kNoFile;
-    bool open_ = false;
+    OpenFailure failure_ = OpenFailure::CannotOpen;
+    int error_ = 0;
+    bool reads_to_its_end_ = false;
     // As it was when opened.
     std::uint64_t opened_size_ = 0;
-    std::int64_t opened_modified_ = 0;  // nanoseconds
-    std::int64_t opened_changed_ = 0;   // nanoseconds (status change)
+    std::int64_t opened_modified_ = 0;  // in the platform's units
+    std::int64_t opened_changed_ = 0;   // status change, in the platform's units
 };
 
 }  // namespace zarvik

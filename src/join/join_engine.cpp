@@ -16,7 +16,18 @@ namespace {
 InputStatus status_of(const CopyResult& copy, const InputFile& file) {
     if (copy.failed_on_write) return InputStatus::CannotWrite;
     if (copy.error != 0) return InputStatus::CannotRead;
-    return file.changed_since_opened() ? InputStatus::ShrankWhileCopying : InputStatus::EndedEarlyUnchanged;
+    return file.changed_since_opened() ? InputStatus::ChangedWhileCopying : InputStatus::EndedEarlyUnchanged;
+}
+
+void note_opening(const InputFile& file, InputReport& input) {
+    switch (file.failure()) {
+        case OpenFailure::None:
+            input.size = file.size();
+            return;
+        case OpenFailure::CannotOpen: input.status = InputStatus::CannotOpen; break;
+        case OpenFailure::NotRegularFile: input.status = InputStatus::NotRegularFile; break;
+    }
+    input.error = file.error();
 }
 
 }  // namespace
@@ -27,8 +38,8 @@ std::string InputReport::reason() const {
             return "joined";
         case InputStatus::NotRegularFile:
             return error != 0 ? system_error_text(error) : "Not a regular file";
-        case InputStatus::ShrankWhileCopying:
-            return "File shrank while it was being joined";
+        case InputStatus::ChangedWhileCopying:
+            return "File changed while it was being joined";
         case InputStatus::EndedEarlyUnchanged:
             return "Ended before its stated size without having changed";
         case InputStatus::NotAttempted:
@@ -78,19 +89,26 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
     SmallInputs small;
     for (; i < count; ++i) {
         InputReport& input = report.inputs[i];
-        InputFile file(input.path, input);
+        InputFile file(input.path);
+        note_opening(file, input);
         if (!file.is_open()) continue;
         input_size = input.size;
         if (progress && !progress(JoinProgress{i, count, 0, input_size})) {
             report.abandoned = true;
             break;
         }
-        if (input.size > 0 && input.size <= kReadWholeLimit) {
+        if (!file.reads_to_its_end() && input.size > 0 && input.size <= kReadWholeLimit) {
             const std::span<char> bytes = small.room(static_cast<std::size_t>(input.size));
             const CopyResult read = read_exactly(file.file(), bytes);
             if (!read.complete(input.size)) {
                 input.status = status_of(read, file);
                 input.error = read.error;
+                continue;  // nothing of it was written
+            }
+            // Saved over while it was read, even with the same size, the
+            // bytes may hold the start of one version and the rest of another.
+            if (file.changed_since_opened()) {
+                input.status = InputStatus::ChangedWhileCopying;
                 continue;  // nothing of it was written
             }
             input.format = clip_format_of(std::span(reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -115,21 +133,21 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
             return report;
         }
         input.format = file.format_from_head();
-        // A file that states no size may still have content (procfs): it is
-        // read to its end. A truly empty one then gives nothing, as before.
-        const std::uint64_t wanted = input.size == 0 ? kToTheEnd : input.size;
+        const std::uint64_t wanted = file.reads_to_its_end() ? kToTheEnd : input.size;
         const CopyResult copy = copy_exactly(file.file(), output.file(), wanted, on_step);
-        if (copy.complete(wanted)) {
+        if (copy.cancelled) {
+            report.abandoned = true;
+            break;
+        }
+        // Saved over while it was read, even with the same size, the copy
+        // may hold the start of one version and the rest of another.
+        if (copy.complete(wanted) && (file.reads_to_its_end() || !file.changed_since_opened())) {
             input.size = copy.copied;
             output.keep(copy.copied);
             input.status = InputStatus::Joined;
             continue;
         }
-        if (copy.cancelled) {
-            report.abandoned = true;
-            break;
-        }
-        input.status = status_of(copy, file);
+        input.status = copy.complete(wanted) ? InputStatus::ChangedWhileCopying : status_of(copy, file);
         input.error = copy.error;
         if (const int error = output.cut_back(); error != 0) {
             // The output can no longer be trusted to hold whole inputs only.
@@ -146,10 +164,14 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
                                                       [](const InputReport& input) {
                                                           return input.status == InputStatus::Joined;
                                                       });
-    if (!report.nothing_joined) report.output_error = output.publish(report.output_path);
+    if (!report.nothing_joined) {
+        Publication published = output.publish(report.output_path);
+        report.output_error = published.error;
+        report.set_aside = std::move(published.set_aside);
+    }
     // Only now that every input has been opened and none is being read: what
     // dead runs left behind may go, but never a file named as an input.
-    output.clear_abandoned_temporaries(report.inputs);
+    output.clear_abandoned_temporaries(list);
     return report;
 }
 

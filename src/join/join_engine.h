@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "join/clip_format.h"
+#include "join/set_aside.h"
 #include "join/sorted_file_list.h"
 
 namespace zarvik {
@@ -18,7 +20,8 @@ enum class InputStatus {
     CannotOpen,           // open() or fstat() failed; error says why
     NotRegularFile,       // a folder, FIFO, device or socket: never opened
     CannotRead,           // a read failed part-way; its bytes were taken back out
-    ShrankWhileCopying,   // fewer bytes than it had when opened; taken back out
+    ChangedWhileCopying,  // written to, saved over, shortened or renamed while it was
+                          // read; taken back out
     EndedEarlyUnchanged,  // fewer bytes than it stated, though it never changed
                           // (a sysfs file states a page); taken back out
     CannotWrite,          // the output refused its bytes (disk full, size limit)
@@ -44,8 +47,15 @@ struct JoinReport {
     // earlier output of the same minute is not replaced by an empty file.
     bool nothing_joined = false;
     std::vector<InputReport> inputs;  // in list order
+    // A finished output that does not stand under the output's name, and
+    // where it went: the earlier one this join's output replaced, or this
+    // join's own when the name stays another's.
+    std::optional<SetAsideOutput> set_aside;
 
-    bool output_in_place() const { return output_error == 0 && !abandoned && !nothing_joined; }
+    bool output_in_place() const {
+        return output_error == 0 && !abandoned && !nothing_joined &&
+               (!set_aside || set_aside->reason == SetAsideReason::EarlierOutput);
+    }
     bool everything_joined() const;
 };
 

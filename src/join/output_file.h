@@ -1,17 +1,27 @@
 // The output of one join: built in its folder under no final name, and put in
 // place under its final name only once it is complete and on the disk, in one
 // step, so that nobody ever sees a half-written output, and a killed run or a
-// power cut leaves the earlier output or the whole new one.
+// power cut leaves the earlier output or the whole new one. Whatever finished
+// output loses the name goes to the trash (or stays beside it), never away.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "join/join_engine.h"
 #include "join/native_file.h"
+#include "join/set_aside.h"
+#include "join/sorted_file_list.h"
 
 namespace zarvik {
+
+struct Publication {
+    int error = 0;  // the platform's code: the output is not under the final name, nor set aside
+    // The finished output that does not stand under the final name: the
+    // earlier one, or this one when the name stays another's.
+    std::optional<SetAsideOutput> set_aside;
+};
 
 class OutputFile {
 public:
@@ -37,18 +47,30 @@ public:
     int cut_back();
 
     // Puts the finished file on the disk, then gives it `final_path` in one
-    // step, replacing whatever stood there (a symbolic link is replaced, not
-    // followed), and puts the name on the disk too. Returns 0 once all that is
-    // done, or the platform's error code.
-    int publish(const std::string& final_path);
+    // step, and puts the name on the disk too. What stood there is set
+    // aside, not replaced: a finished output goes to the trash, or beside
+    // the name where no trash takes it (a symbolic link is only a name, and
+    // goes). When the output there was begun by a join that started after
+    // this one, it keeps the name and this output is set aside instead.
+    Publication publish(const std::string& final_path);
 
-    // Removes the temporaries that runs which died (killed, power cut) left in
-    // the folder, except any file named among `inputs` and any that another
-    // run is writing or reading.
-    void clear_abandoned_temporaries(const std::vector<InputReport>& inputs);
+    // Takes away the temporaries that runs which died (killed, power cut)
+    // left in the folder: into the trash, as one may hold a whole finished
+    // join. Never one named in `inputs`, nor one another run is
+    // writing or reading, or may be about to read.
+    void clear_abandoned_temporaries(const SortedFileList& inputs);
 
 private:
     void discard();
+#ifndef _WIN32
+    int give_temporary_name();
+    Publication put_in_place(const std::string& final_path);
+    Publication put_in_place_without_exchange(const std::string& final_path, bool regular_file_there);
+    bool begun_after_this(const std::string& path) const;
+    Publication set_self_aside(const std::string& final_path);
+#else
+    SetAsideOutput set_self_aside(const std::string& final_path, SetAsideReason reason);
+#endif
 
     NativeFile fd_ = kNoFile;
     int error_ = 0;

@@ -9,4 +9,10 @@ namespace zarvik {
 
 std::string system_error_text(int code);
 
+// Whether a write failed for want of room on the output's disk, in a way that
+// the system's own words, next to an input's name, would not make clear
+// (Windows: "There is not enough space on the disk"). Linux's "No space left
+// on device" says it already.
+bool says_output_disk_full(int code);
+
 }  // namespace zarvik

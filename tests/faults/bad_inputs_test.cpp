@@ -138,10 +138,10 @@ TEST_F(BadInputs, AFifosWaitingWriterIsLeftWaiting) {
 }
 
 // Files of the kernel's own that state no size (procfs: 0) or a size they do
-// not hold (sysfs: a page, holding a line): the first is read to its end, as
-// cat does; the second is said for what it is, not taken for a file that
-// shrank.
-TEST_F(BadInputs, PseudoFilesAreReadToTheirEndOrSaidForWhatTheyAre) {
+// not hold (sysfs: a page, holding a line): told by their file system, they
+// are read to their end, as cat reads them. An ordinary empty file beside
+// them joins as nothing.
+TEST_F(BadInputs, PseudoFilesAreReadToTheirEnd) {
     const std::string stated_zero = "/proc/version";
     const std::string stated_page = "/sys/devices/system/cpu/online";
     struct stat info {};
@@ -152,61 +152,81 @@ TEST_F(BadInputs, PseudoFilesAreReadToTheirEndOrSaidForWhatTheyAre) {
     write_file(inputs / "a.clip", "clip");
     write_file(inputs / "empty.clip", "");
     const std::string version = read_file(stated_zero);
+    const std::string online = read_file(stated_page);
     ASSERT_FALSE(version.empty());
 
     const auto run = run_program(program, {"a.clip", "empty.clip", stated_zero, stated_page},
                                  RunOptions{.working_directory = inputs.path()});
 
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 0);
     // Paths starting with "/" sort first.
-    EXPECT_EQ(run.err, failure_line(stated_page, "Ended before its stated size without having changed"));
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(read_file(testing::the_output_in(program_folder.path())), version + "clip");
+    EXPECT_EQ(read_file(testing::the_output_in(program_folder.path())), version + online + "clip");
 }
 
 // A clip still being recorded: the join takes the length it saw when it opened
-// the file and ends, however long the writer goes on.
+// the file and ends, however long the writer goes on; also when the recording
+// had only just started and the file was empty then (a 0-byte length is a
+// length, not "read to the end").
 TEST_F(BadInputs, AFileStillGrowingIsJoinedAsLongAsItWasWhenOpened) {
     write_file(inputs / "a.clip", testing::random_bytes(3000, 1));
     write_file(inputs / "z.clip", testing::random_bytes(4000, 2));
     const std::string growing = inputs / "m.clip";
-    constexpr std::uint64_t kStart = 16 << 20;
-    write_pattern_file(growing, kStart, 5);
+    struct Start {
+        const char* what;
+        std::uint64_t size;
+        bool writer_thread;  // else it grows the moment the join first reads it
+    };
+    for (const Start& start : {Start{"16 MiB, a writer appending all through", 16 << 20, true},
+                               Start{"empty when opened", 0, false}}) {
+        SCOPED_TRACE(start.what);
+        for (const std::string& output : outputs_in(program_folder.path())) unlink(output.c_str());
+        write_pattern_file(growing, start.size, 5);
 
-    std::atomic<bool> stop{false};
-    std::atomic<std::uint64_t> appended{0};
-    std::thread writer([&] {
-        FILE* file = std::fopen(growing.c_str(), "ab");
-        const std::string chunk = testing::random_bytes(64 << 10, 9);
-        // Bounded, in case the run never ends.
-        for (int i = 0; i < 16384 && !stop; ++i) {
-            std::fwrite(chunk.data(), 1, chunk.size(), file);
-            std::fflush(file);
-            appended += chunk.size();
-            std::this_thread::sleep_for(200us);
+        std::atomic<bool> stop{false};
+        std::atomic<std::uint64_t> appended{0};
+        std::thread writer([&] {
+            if (!start.writer_thread) return;
+            FILE* file = std::fopen(growing.c_str(), "ab");
+            const std::string chunk = testing::random_bytes(64 << 10, 9);
+            // Bounded, in case the run never ends.
+            for (int i = 0; i < 16384 && !stop; ++i) {
+                std::fwrite(chunk.data(), 1, chunk.size(), file);
+                std::fflush(file);
+                appended += chunk.size();
+                std::this_thread::sleep_for(200us);
+            }
+            std::fclose(file);
+        });
+        while (start.writer_thread && appended == 0) std::this_thread::sleep_for(1ms);
+        RunOptions options{.working_directory = inputs.path()};
+        if (!start.writer_thread) inject_faults(options, {"ZARVIK_FAULT_GROW_PATH=m.clip"});
+
+        std::optional<testing::RunResult> run;
+        {
+            Watchdog watchdog(120s);
+            run = run_program(program, {"z.clip", "m.clip", "a.clip"}, options);
+            EXPECT_FALSE(watchdog.fired()) << "the run hung";
         }
-        std::fclose(file);
-    });
-    while (appended == 0) std::this_thread::sleep_for(1ms);
+        stop = true;
+        writer.join();
 
-    std::optional<testing::RunResult> run;
-    {
-        Watchdog watchdog(120s);
-        run = run_program(program, {"z.clip", "m.clip", "a.clip"}, RunOptions{.working_directory = inputs.path()});
-        EXPECT_FALSE(watchdog.fired()) << "the run hung";
+        EXPECT_EQ(run->exit_status, 0);
+        EXPECT_EQ(run->err, "");
+        const std::string output = read_file(testing::the_output_in(program_folder.path()));
+        const std::string a = read_file(inputs / "a.clip"), z = read_file(inputs / "z.clip");
+        const std::string whole = read_file(growing);
+        ASSERT_GT(whole.size(), start.size) << "the file never grew";
+        ASSERT_GE(output.size(), a.size() + start.size + z.size());
+        const std::size_t seen = output.size() - a.size() - z.size();
+        std::cout << "joined " << seen << " of the " << whole.size() << " bytes the file came to\n";
+        ASSERT_LE(seen, whole.size());
+        EXPECT_TRUE(output == a + whole.substr(0, seen) + z) << "the output is not a, a prefix of m, z";
+        // Its length at the open is known exactly only where the test grew it.
+        if (!start.writer_thread) {
+            EXPECT_EQ(seen, start.size) << "read past the length it had when opened";
+        }
     }
-    stop = true;
-    writer.join();
-
-    EXPECT_EQ(run->exit_status, 0);
-    EXPECT_EQ(run->err, "");
-    const std::string output = read_file(testing::the_output_in(program_folder.path()));
-    const std::string a = read_file(inputs / "a.clip"), z = read_file(inputs / "z.clip");
-    const std::string whole = read_file(growing);
-    ASSERT_GE(output.size(), a.size() + kStart + z.size());
-    const std::size_t seen = output.size() - a.size() - z.size();
-    std::cout << "joined " << seen << " of the " << whole.size() << " bytes the file came to\n";
-    ASSERT_LE(seen, whole.size());
-    EXPECT_TRUE(output == a + whole.substr(0, seen) + z) << "the output is not a, a prefix of m, z";
 }
 
 // A file system that fails part-way through an input: that input is taken back
@@ -273,17 +293,25 @@ INSTANTIATE_TEST_SUITE_P(Failures, ReadFails,
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
 
-// Another program shortens or deletes an input while it is being copied. The
-// join is driven in-process so that the change lands mid-copy every time.
+// Another program saves over, shortens or deletes an input while it is being
+// copied. The join is driven in-process so that the change lands mid-copy
+// every time. Whatever the change, the input is taken back out whole: the
+// output never holds part of one version and part of another.
 struct Meddling {
     const char* name;
-    enum { TruncateBelowCopied, TruncateAboveCopied, TruncateToNothing, Delete } action;
-    bool still_joined;
+    enum {
+        SavedOverSameSize,      // cp new.mpg clip.mpg: emptied, then written again
+        RewrittenTimesPutBack,  // written in place, its modification time put back (cp -p, rsync)
+        TruncateBelowCopied,
+        TruncateAboveCopied,
+        TruncateToNothing,
+        Delete,
+    } action;
 };
 
 class ChangedWhileCopied : public ::testing::TestWithParam<Placement> {};
 
-TEST_P(ChangedWhileCopied, ShortenedIsTakenBackOutDeletedIsJoined) {
+TEST_P(ChangedWhileCopied, IsTakenBackOutWholeAndSaid) {
     TempDir output_folder;
     if (*GetParam().inputs_base != '\0') setenv("TMPDIR", GetParam().inputs_base, 1);
     TempDir folder;
@@ -301,11 +329,14 @@ TEST_P(ChangedWhileCopied, ShortenedIsTakenBackOutDeletedIsJoined) {
     write_file(c, testing::random_bytes(20000, 3));
     write_pattern_file(folder / "b.original", kSize, 2);
 
-    for (const Meddling meddling : {Meddling{"TruncatedBelowWhatWasCopied", Meddling::TruncateBelowCopied, false},
-                                    Meddling{"TruncatedAboveWhatWasCopied", Meddling::TruncateAboveCopied, false},
-                                    Meddling{"TruncatedToNothing", Meddling::TruncateToNothing, false},
-                                    Meddling{"Deleted", Meddling::Delete, true}}) {
+    for (const Meddling meddling : {Meddling{"SavedOverWithTheSameSize", Meddling::SavedOverSameSize},
+                                    Meddling{"RewrittenWithItsTimePutBack", Meddling::RewrittenTimesPutBack},
+                                    Meddling{"TruncatedBelowWhatWasCopied", Meddling::TruncateBelowCopied},
+                                    Meddling{"TruncatedAboveWhatWasCopied", Meddling::TruncateAboveCopied},
+                                    Meddling{"TruncatedToNothing", Meddling::TruncateToNothing},
+                                    Meddling{"Deleted", Meddling::Delete}}) {
         SCOPED_TRACE(meddling.name);
+        unlink((output_folder / output_file_name(kAt)).c_str());  // each row's output is a first one
         write_pattern_file(b, kSize, 2);
         bool done = false;
         std::uint64_t copied_then = 0;
@@ -317,6 +348,17 @@ TEST_P(ChangedWhileCopied, ShortenedIsTakenBackOutDeletedIsJoined) {
             copied_then = progress.input_copied;
             const auto copied = static_cast<off_t>(progress.input_copied);
             switch (meddling.action) {
+                case Meddling::SavedOverSameSize: write_pattern_file(b, kSize, 7); break;
+                case Meddling::RewrittenTimesPutBack: {
+                    struct stat before {};
+                    EXPECT_EQ(stat(b.c_str(), &before), 0);
+                    const int fd = open(b.c_str(), O_WRONLY | O_CLOEXEC);
+                    EXPECT_EQ(pwrite(fd, "changed", 7, static_cast<off_t>(kSize) - 100), 7);
+                    const timespec times[2] = {before.st_atim, before.st_mtim};
+                    EXPECT_EQ(futimens(fd, times), 0);
+                    close(fd);
+                    break;
+                }
                 case Meddling::TruncateBelowCopied: EXPECT_EQ(truncate(b.c_str(), copied / 2), 0); break;
                 case Meddling::TruncateAboveCopied:
                     EXPECT_EQ(truncate(b.c_str(), copied + (static_cast<off_t>(kSize) - copied) / 2), 0);
@@ -343,16 +385,9 @@ TEST_P(ChangedWhileCopied, ShortenedIsTakenBackOutDeletedIsJoined) {
         std::fclose(stream);
         const std::string err(said, said_size);
         std::free(said);
-        if (meddling.still_joined) {
-            EXPECT_EQ(report.inputs[1].status, InputStatus::Joined);
-            EXPECT_EQ(err, "");
-            EXPECT_TRUE(holds_concatenation(output, {a, folder / "b.original", c}));
-        } else {
-            EXPECT_EQ(report.inputs[1].status, InputStatus::ShrankWhileCopying);
-            EXPECT_EQ(err, failure_line(b, report.inputs[1].reason()));
-            EXPECT_NE(report.inputs[1].reason(), "");
-            EXPECT_TRUE(holds_concatenation(output, {a, c}));
-        }
+        EXPECT_EQ(report.inputs[1].status, InputStatus::ChangedWhileCopying);
+        EXPECT_EQ(err, failure_line(b, "File changed while it was being joined"));
+        EXPECT_TRUE(holds_concatenation(output, {a, c}));
         EXPECT_EQ(leftovers_in(output_folder.path()), std::vector<std::string>{});
     }
 }

@@ -9,12 +9,24 @@
 //                                  (as some FUSE file systems answer) or EINTR
 //                                  (answered for ever, as a file system stuck
 //                                  in a retry loop would).
+//   ZARVIK_FAULT_GROW_PATH=PATH    the file opened as PATH grows by 1 MiB the
+//                                  moment it is first read, as a clip being
+//                                  recorded does right after it was opened;
+//   ZARVIK_FAULT_PAUSE_AT=WHEN     the program stops, once, when it makes its
+//   ZARVIK_FAULT_PAUSE_DIR=DIR     output (WHEN=output: before it has opened
+//                                  any input) or flushes it to publish it
+//                                  (WHEN=publish), makes DIR/paused, and goes
+//                                  on once DIR/go exists.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <atomic>
+#include <string>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -36,6 +48,30 @@ bool refused(int flags) {
     return (flags & O_TMPFILE) == O_TMPFILE && setting != nullptr && std::strcmp(setting, "1") == 0;
 }
 
+std::atomic<bool> paused_once{false};
+
+void pause_if_asked(const char* when) {
+    const char* at = std::getenv("ZARVIK_FAULT_PAUSE_AT");
+    const char* folder = std::getenv("ZARVIK_FAULT_PAUSE_DIR");
+    if (at == nullptr || folder == nullptr || std::strcmp(at, when) != 0 || paused_once.exchange(true)) return;
+    static const auto real_open = next<int (*)(const char*, int, ...)>("open");
+    const int mark = real_open((std::string(folder) + "/paused").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (mark >= 0) ::close(mark);
+    const std::string go = std::string(folder) + "/go";
+    // Bounded, so that a test that never says go does not leave it behind.
+    struct stat info {};
+    for (int i = 0; i < 120 * 100 && stat(go.c_str(), &info) != 0; ++i) {
+        const timespec pause{0, 10'000'000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+bool makes_output(const char* path, int flags) {
+    if ((flags & O_TMPFILE) == O_TMPFILE) return true;
+    const char* name = std::strrchr(path, '/');
+    return (flags & O_EXCL) != 0 && std::strncmp(name != nullptr ? name + 1 : path, ".zarvik-", 8) == 0;
+}
+
 std::atomic<int> failing_fd{-1};
 
 int failing_error() {
@@ -46,9 +82,25 @@ int failing_error() {
     return EIO;
 }
 
+std::atomic<int> growing_fd{-1};
+
 void note_opened(const char* path, int fd) {
     const char* failing = std::getenv("ZARVIK_FAULT_READ_PATH");
     if (fd >= 0 && failing != nullptr && std::strcmp(path, failing) == 0) failing_fd = fd;
+    const char* growing = std::getenv("ZARVIK_FAULT_GROW_PATH");
+    if (fd >= 0 && growing != nullptr && std::strcmp(path, growing) == 0) growing_fd = fd;
+}
+
+// Appends 1 MiB to the growing file, once, before its first read.
+void grow_before_reading(int fd) {
+    int expected = fd;
+    if (fd < 0 || !growing_fd.compare_exchange_strong(expected, -1)) return;
+    static const auto real_open = next<int (*)(const char*, int, ...)>("open");
+    const int writer = real_open(std::getenv("ZARVIK_FAULT_GROW_PATH"), O_WRONLY | O_APPEND | O_CLOEXEC);
+    static char chunk[1 << 20];
+    std::memset(chunk, 'g', sizeof chunk);
+    if (writer >= 0 && write(writer, chunk, sizeof chunk) != static_cast<ssize_t>(sizeof chunk)) std::abort();
+    if (writer >= 0) ::close(writer);
 }
 
 // How many of `count` bytes at the fd's offset may be read: -1 with the
@@ -75,6 +127,7 @@ extern "C" {
         va_start(arguments, flags);                                                \
         const mode_t mode = mode_argument(flags, arguments);                       \
         va_end(arguments);                                                         \
+        if (makes_output(path, flags)) pause_if_asked("output");                   \
         if (refused(flags)) {                                                      \
             errno = EOPNOTSUPP;                                                    \
             return -1;                                                             \
@@ -91,6 +144,7 @@ extern "C" {
         va_start(arguments, flags);                                                \
         const mode_t mode = mode_argument(flags, arguments);                       \
         va_end(arguments);                                                         \
+        if (makes_output(path, flags)) pause_if_asked("output");                   \
         if (refused(flags)) {                                                      \
             errno = EOPNOTSUPP;                                                    \
             return -1;                                                             \
@@ -107,6 +161,7 @@ ZARVIK_FAULTY_OPENAT(openat)
 ZARVIK_FAULTY_OPENAT(openat64)
 
 ssize_t read(int fd, void* buffer, std::size_t count) {
+    grow_before_reading(fd);
     static const auto real = next<ssize_t (*)(int, void*, std::size_t)>("read");
     const ssize_t allowed = readable(fd, count);
     return allowed < 0 ? -1 : real(fd, buffer, static_cast<std::size_t>(allowed));
@@ -114,12 +169,21 @@ ssize_t read(int fd, void* buffer, std::size_t count) {
 
 ssize_t copy_file_range(int in, off64_t* in_offset, int out, off64_t* out_offset, std::size_t count,
                         unsigned flags) {
+    grow_before_reading(in);
     static const auto real = next<ssize_t (*)(int, off64_t*, int, off64_t*, std::size_t, unsigned)>("copy_file_range");
     const ssize_t allowed = in_offset == nullptr ? readable(in, count) : static_cast<ssize_t>(count);
     return allowed < 0 ? -1 : real(in, in_offset, out, out_offset, static_cast<std::size_t>(allowed), flags);
 }
 
+ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) {
+    grow_before_reading(fd);
+    static const auto real = next<ssize_t (*)(int, void*, std::size_t, off_t)>("pread");
+    return real(fd, buffer, count, offset);
+}
+ssize_t pread64(int fd, void* buffer, std::size_t count, off64_t offset) { return pread(fd, buffer, count, offset); }
+
 ssize_t sendfile(int out, int in, off_t* in_offset, std::size_t count) {
+    grow_before_reading(in);
     static const auto real = next<ssize_t (*)(int, int, off_t*, std::size_t)>("sendfile");
     const ssize_t allowed = in_offset == nullptr ? readable(in, count) : static_cast<ssize_t>(count);
     return allowed < 0 ? -1 : real(out, in, in_offset, static_cast<std::size_t>(allowed));
@@ -128,10 +192,18 @@ ssize_t sendfile64(int out, int in, off64_t* in_offset, std::size_t count) {
     return sendfile(out, in, in_offset, count);
 }
 
+int fdatasync(int fd) {
+    pause_if_asked("publish");
+    static const auto real = next<int (*)(int)>("fdatasync");
+    return real(fd);
+}
+
 int close(int fd) {
     static const auto real = next<int (*)(int)>("close");
     int expected = fd;
     failing_fd.compare_exchange_strong(expected, -1);
+    expected = fd;
+    growing_fd.compare_exchange_strong(expected, -1);
     return real(fd);
 }
 }

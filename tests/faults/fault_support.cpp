@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "join/join_engine.h"
 #include "support/test_support.h"
@@ -114,8 +116,37 @@ ssize_t read_full(int fd, char* buffer, std::size_t size) {
 std::vector<std::string> leftovers_in(const std::string& folder) {
     std::vector<std::string> left;
     for (const std::string& name : testing::folder_entries(folder))
-        if (!testing::is_output_name(name) && name != "zarvik" && name != "libzarvik-window.so") left.push_back(name);
+        if (!testing::is_output_name(name) && name != "zarvik" && name != "libzarvik-window.so" &&
+            name != own_trash_name())
+            left.push_back(name);
     return left;
+}
+
+bool appears_within(const std::string& path, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!testing::exists(path) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return testing::exists(path);
+}
+
+std::string own_trash_name() { return ".Trash-" + std::to_string(getuid()); }
+
+std::vector<std::string> files_in_trash() {
+    std::vector<std::string> files;
+    const std::string folder = testing::trash_folder() + "/files/";
+    if (!testing::exists(folder)) return files;
+    for (const std::string& name : testing::folder_entries(folder)) files.push_back(folder + name);
+    return files;
+}
+
+void empty_trash() {
+    std::error_code ignored;
+    std::filesystem::remove_all(testing::trash_folder(), ignored);
+}
+
+std::string trash_info_of(const std::string& trashed) {
+    const std::string name = trashed.substr(trashed.rfind('/') + 1);
+    return testing::read_file(testing::trash_folder() + "/info/" + name + ".trashinfo");
 }
 
 std::string output_name_now() { return output_file_name(std::time(nullptr)); }

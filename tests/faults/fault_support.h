@@ -33,8 +33,20 @@ std::uint64_t file_size(const std::string& path);
 
 using testing::outputs_in;
 // Anything in the program's folder that is neither the program, its window
-// module nor an output: a temporary left behind, most likely.
+// module, an output nor this user's trash (made there when the folder is the
+// top of a file system other than the home trash's): a temporary left
+// behind, most likely.
 std::vector<std::string> leftovers_in(const std::string& folder);
+// ".Trash-UID": the trash of this user at the top of a file system.
+std::string own_trash_name();
+
+// The files in the trash of this test process's runs (testing::trash_folder()),
+// as full paths, and emptying it.
+std::vector<std::string> files_in_trash();
+void empty_trash();
+// The .trashinfo of a file in that trash.
+std::string trash_info_of(const std::string& trashed);
+
 // "mpg-HHMM.mpg" for now.
 std::string output_name_now();
 
@@ -65,6 +77,9 @@ private:
     std::atomic<bool> fired_{false};
     std::thread thread_;
 };
+
+// Whether a file comes to be at `path` within `limit` (polled).
+bool appears_within(const std::string& path, std::chrono::seconds limit);
 
 // Sets `options` up to run the program with the fault-injection preload
 // (fault_injection.cpp) and its ZARVIK_FAULT_... `settings`.

@@ -1,19 +1,26 @@
-// Temporaries that dead runs left in the program's folder are cleared away by
-// the next run, but never one the user named as an input (to salvage it), nor
-// one another run is reading.
+// Temporaries that dead runs left in the program's folder are taken away by
+// the next run, into the trash (one may hold a whole finished join), but
+// never one the user named as an input (to salvage it), nor one another run
+// is reading or is about to read.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "faults/fault_support.h"
+#include "faults/scratch_file_system.h"
 #include "join/sorted_file_list.h"
 #include "support/test_support.h"
 
 namespace zarvik::faults {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::install_program;
 using testing::read_file;
 using testing::run_program;
@@ -23,11 +30,21 @@ using testing::write_file;
 
 // With unnamed outputs, or temporary names (no O_TMPFILE): a run killed
 // between naming and renaming leaves a temporary either way.
-class LeftoverTemporaries : public ::testing::TestWithParam<bool> {};
+class LeftoverTemporaries : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) inject_faults(options, {"ZARVIK_FAULT_NO_TMPFILE=1"});
+        program = install_program(program_folder.path());
+        empty_trash();
+    }
+    void TearDown() override { empty_trash(); }
 
-TEST_P(LeftoverTemporaries, NamedOrReadOnesAreKeptTheOthersCleared) {
+    RunOptions options;
     TempDir program_folder, inputs;
-    const std::string program = install_program(program_folder.path());
+    std::string program;
+};
+
+TEST_P(LeftoverTemporaries, NamedOrReadOnesAreKeptTheOthersGoToTheTrash) {
     const std::string salvaged = program_folder / ".zarvik-salvag.part";
     const std::string linked = program_folder / ".zarvik-linked.part";
     const std::string read_elsewhere = program_folder / ".zarvik-readin.part";
@@ -35,14 +52,12 @@ TEST_P(LeftoverTemporaries, NamedOrReadOnesAreKeptTheOthersCleared) {
     write_file(salvaged, "salvaged bytes");
     write_file(linked, "bytes named through a link");
     write_file(read_elsewhere, "read by another run");
-    write_file(abandoned, "nobody's");
+    write_file(abandoned, "nobody's, maybe a whole finished join");
     ASSERT_EQ(symlink(linked.c_str(), (inputs / "link.clip").c_str()), 0);
     // Another run reading it holds it this way.
     const int reader = open(read_elsewhere.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(reader, LOCK_SH), 0);
 
-    RunOptions options;
-    if (GetParam()) inject_faults(options, {"ZARVIK_FAULT_NO_TMPFILE=1"});
     const std::vector<std::string> arguments = {salvaged, inputs / "link.clip"};
     const auto run = run_program(program, arguments, options);
     close(reader);
@@ -57,6 +72,82 @@ TEST_P(LeftoverTemporaries, NamedOrReadOnesAreKeptTheOthersCleared) {
     EXPECT_FALSE(testing::exists(abandoned));
     EXPECT_EQ(leftovers_in(program_folder.path()),
               (std::vector<std::string>{".zarvik-linked.part", ".zarvik-readin.part", ".zarvik-salvag.part"}));
+    // Taken away, not destroyed.
+    const auto trashed = files_in_trash();
+    ASSERT_EQ(trashed.size(), 1u);
+    EXPECT_EQ(read_file(trashed.front()), "nobody's, maybe a whole finished join");
+    EXPECT_NE(trash_info_of(trashed.front()).find("Path=" + abandoned + "\n"), std::string::npos);
+}
+
+// What a reading run really does: it names the leftover on its command line,
+// and opens it only when its turn comes. Another run that ends before then
+// must leave it.
+TEST_P(LeftoverTemporaries, OneAnotherRunIsAboutToReadIsLeftToIt) {
+    const std::string salvaged = program_folder / ".zarvik-salvag.part";
+    write_file(salvaged, "salvaged bytes");
+    write_file(inputs / "other.clip", "another join");
+    TempDir signals;
+    RunOptions held = options;
+    inject_faults(held, {"ZARVIK_FAULT_PAUSE_AT=output", "ZARVIK_FAULT_PAUSE_DIR=" + signals.path()});
+
+    testing::RunResult reading;
+    std::thread reader([&] { reading = run_program(program, {salvaged}, held); });
+    const bool paused = appears_within(signals / "paused", 60s);
+    testing::RunResult other;
+    if (paused) other = run_program(program, {inputs / "other.clip"}, options);
+    write_file(signals / "go", "");
+    reader.join();
+    ASSERT_TRUE(paused) << "the reading run never came to making its output";
+
+    EXPECT_EQ(other.exit_status, 0) << other.err;
+    EXPECT_EQ(reading.exit_status, 0) << reading.err;
+    EXPECT_EQ(reading.err.find("No such file"), std::string::npos) << reading.err;
+    bool joined = false;
+    for (const std::string& output : outputs_in(program_folder.path()))
+        joined |= read_file(output) == "salvaged bytes";
+    for (const std::string& trashed : files_in_trash()) joined |= read_file(trashed) == "salvaged bytes";
+    EXPECT_TRUE(joined) << "the salvaged leftover's bytes were not joined";
+    EXPECT_EQ(read_file(salvaged), "salvaged bytes");
+}
+
+// One folder reached two ways: through FUSE (bindfs, no O_TMPFILE, so the
+// output has a temporary name, locked through FUSE) and directly. A run by the
+// direct path does not see that lock, and must still leave the live
+// temporary of a run by the FUSE path alone.
+TEST(LeftoverTemporariesTwoWays, ALiveTemporaryLockedThroughFuseIsLeftByARunThatComesDirectly) {
+    ScratchFileSystem file_system(FileSystemKind::Bindfs);
+    if (file_system.lacks_device()) GTEST_SKIP() << file_system.why_not();
+    if (!file_system.why_not().empty()) ZARVIK_SKIP_OR_FAIL_ON_CI(file_system.why_not());
+    const std::string through_fuse = install_program(file_system.folder());
+    const std::string directly = file_system.folder_beneath() + "zarvik";
+    TempDir inputs, signals;
+    write_pattern_file(inputs / "long.clip", 3 << 20, 1);
+    write_file(inputs / "short.clip", "another join");
+    empty_trash();
+
+    RunOptions held;
+    inject_faults(held, {"ZARVIK_FAULT_PAUSE_AT=publish", "ZARVIK_FAULT_PAUSE_DIR=" + signals.path()});
+    testing::RunResult fuse_run;
+    std::thread first([&] { fuse_run = run_program(through_fuse, {inputs / "long.clip"}, held); });
+    const bool paused = appears_within(signals / "paused", 60s);
+    testing::RunResult direct_run;
+    if (paused) direct_run = run_program(directly, {inputs / "short.clip"});
+    write_file(signals / "go", "");
+    first.join();
+    ASSERT_TRUE(paused) << "the run through FUSE never came to publishing";
+
+    EXPECT_EQ(direct_run.exit_status, 0) << direct_run.err;
+    EXPECT_EQ(fuse_run.err.find("No such file"), std::string::npos) << fuse_run.err;
+    // Its output is whole somewhere: under the name, or, where the later run
+    // holds it, in a trash.
+    std::vector<std::string> kept = outputs_in(file_system.folder());
+    for (const std::string& trash : {file_system.folder() + own_trash_name() + "/files/", testing::trash_folder() + "/files/"})
+        if (testing::exists(trash))
+            for (const std::string& name : testing::folder_entries(trash)) kept.push_back(trash + name);
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(),
+                            [&](const std::string& file) { return holds_concatenation(file, {inputs / "long.clip"}); }))
+        << "the output of the run through FUSE is gone";
+    empty_trash();
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, LeftoverTemporaries, ::testing::Values(false, true),

@@ -1,6 +1,7 @@
 // Whatever stands at the output's final name, and wherever the inputs are: the
-// output replaces a file or a link (never what a link points to), refuses a
-// folder, and leaves no temporary either way.
+// output takes the name from a file (which is set aside, never destroyed) or
+// a link (never touching what a link points to), refuses a folder, and leaves
+// no temporary either way.
 #include <elf.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -35,6 +36,7 @@ struct InTheWay {
     void (*place)(const std::string& final_path, const std::string& elsewhere);
     bool replaced;  // or refused, with this reason:
     int error;
+    bool earlier_is_an_output = false;  // set aside, never destroyed
 };
 
 // Someone else's file the user may write to: a link that were followed would
@@ -51,7 +53,7 @@ const InTheWay kInTheWay[] = {
          write_file(final_path, "old output");
          chmod(final_path.c_str(), 0444);
      },
-     true, 0},
+     true, 0, true},
     {"LinkToAFile",
      [](const std::string& final_path, const std::string& elsewhere) {
          writable_target(elsewhere);
@@ -108,25 +110,43 @@ TEST_P(AtTheFinalName, IsReplacedOrRefusedAndNothingIsLeft) {
 
     const auto run = run_program(program, {inputs / "a"}, RunOptions{.as_user = user});
 
-    EXPECT_EQ(leftovers_in(program_folder.path()), std::vector<std::string>{});
+    std::vector<std::string> left = leftovers_in(program_folder.path());
     if (GetParam().replaced) {
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.err, "");
-        int replaced = 0;
-        for (const std::string& name : names) {
+        std::string name;
+        for (const std::string& candidate : names) {
             struct stat info {};
-            ASSERT_EQ(lstat((program_folder / name).c_str(), &info), 0);
-            if (S_ISREG(info.st_mode) && read_file(program_folder / name) == "new output") ++replaced;
+            ASSERT_EQ(lstat((program_folder / candidate).c_str(), &info), 0);
+            if (S_ISREG(info.st_mode) && read_file(program_folder / candidate) == "new output") {
+                EXPECT_EQ(name, "") << "both names replaced";
+                name = candidate;
+            }
         }
-        EXPECT_EQ(replaced, 1);
+        ASSERT_NE(name, "");
+        if (GetParam().earlier_is_an_output) {
+            // A file, so an earlier output: never destroyed. The other user
+            // cannot put it in this user's trash, so it stays beside.
+            const std::string kept = name.substr(0, 8) + " (earlier).mpg";
+            if (run.err == "zarvik: the earlier " + name + " is in the Trash\n") {
+                EXPECT_FALSE(user.has_value());
+            } else {
+                EXPECT_EQ(run.err, "zarvik: the earlier " + name + " is kept as " + kept + "\n");
+                EXPECT_EQ(read_file(program_folder / kept), "old output");
+                std::erase(left, kept);
+            }
+        } else {
+            EXPECT_EQ(run.err, "");  // a link is only a name: replaced
+        }
     } else {
         EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err.find("earlier"), std::string::npos) << run.err;
         bool said = false;
         for (const std::string& name : names)
             said |= run.err == failure_line(program_folder / name, std::strerror(GetParam().error));
         EXPECT_TRUE(said) << run.err;
         for (const std::string& name : names) EXPECT_EQ(read_file(program_folder / name + "/inside"), "keep");
     }
+    EXPECT_EQ(left, std::vector<std::string>{});
     if (testing::exists(elsewhere / "target")) {
         EXPECT_EQ(read_file(elsewhere / "target"), "someone else's");
         EXPECT_EQ(testing::folder_entries(elsewhere / "folder"), std::vector<std::string>{});

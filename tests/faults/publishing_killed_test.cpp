@@ -9,12 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <cstdlib>
 #include <iostream>
 #include <map>
 
 #include "faults/fault_support.h"
 #include "faults/scratch_file_system.h"
+#include "join/join_engine.h"
 #include "support/test_support.h"
 
 namespace zarvik::faults {
@@ -71,8 +75,11 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
     const std::string earlier = elsewhere / "earlier";
     write_pattern_file(earlier, 5000, 99);
 
-    // One whole run, traced, to learn the calls that put its output in place:
-    // everything from the flush of its data on.
+    // One whole run, traced, to learn the calls that put its output in place,
+    // an earlier output at its name as in every killed run: everything from
+    // the flush of its data on, setting the earlier output aside included.
+    for (const std::time_t at : {std::time(nullptr), std::time(nullptr) + 60})
+        testing::write_file(folder + output_file_name(at), read_file(earlier));
     const std::string trace = elsewhere / "trace";
     std::vector<std::string> arguments = {"-f", "-qq", "-o", trace, program};
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
@@ -108,20 +115,46 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
         }
 
         // The final name holds one or the other; a turn of the minute may have
-        // sent the new output to the next name.
+        // sent the new output to the next name. Where names can be neither
+        // swapped nor linked (exFAT), the earlier output steps aside just
+        // before the new one takes the name: killed between, the name stands
+        // empty and the earlier output is whole under a temporary name.
         const bool still_earlier = holds_concatenation(final_name, {earlier});
-        EXPECT_TRUE(still_earlier || holds_concatenation(final_name, inputs)) << final_name;
+        if (GetParam().kind != FileSystemKind::ExfatFuse || testing::exists(final_name)) {
+            EXPECT_TRUE(still_earlier || holds_concatenation(final_name, inputs)) << final_name;
+        } else {
+            bool aside = false;
+            for (const std::string& left : leftovers_in(folder)) aside |= holds_concatenation(folder + left, {earlier});
+            EXPECT_TRUE(aside) << final_name << " is gone, and the earlier output is nowhere";
+        }
         for (const std::string& output : outputs_in(folder))
             EXPECT_TRUE(output == final_name || holds_concatenation(output, inputs)) << output;
-        EXPECT_LE(leftovers_in(folder).size(), there_before.size() + 1) << "more than the killed run's own temporary";
+        // Where names cannot be swapped (the FUSE ones here), the earlier
+        // output gets a second, temporary name before the new one takes the
+        // name: killed between, the run leaves that too.
+        const bool swaps = GetParam().kind != FileSystemKind::ExfatFuse && GetParam().kind != FileSystemKind::Bindfs;
+        EXPECT_LE(leftovers_in(folder).size(), there_before.size() + (swaps ? 1 : 2))
+            << "more than the killed run's own temporary";
 
-        // The next run, to its end, clears away what the killed one left.
+        // The next run, to its end, takes away what the killed one left, and
+        // the earlier output is never lost: under its name or in a trash.
         run = run_program(program, inputs);
         EXPECT_EQ(run.exit_status, 0) << run.err;
         EXPECT_EQ(leftovers_in(folder), there_before);
         for (const std::string& output : outputs_in(folder)) {
             EXPECT_TRUE(holds_concatenation(output, inputs) || (output == final_name && still_earlier)) << output;
         }
+        std::vector<std::string> kept = outputs_in(folder);
+        const std::string volume_trash = folder + own_trash_name() + "/files/";
+        if (testing::exists(volume_trash))
+            for (const std::string& name : testing::folder_entries(volume_trash)) kept.push_back(volume_trash + name);
+        for (const std::string& trashed : files_in_trash()) kept.push_back(trashed);
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(),
+                                [&](const std::string& file) { return holds_concatenation(file, {earlier}); }))
+            << "the earlier output is gone";
+        std::error_code ignored;
+        std::filesystem::remove_all(folder + own_trash_name(), ignored);
+        empty_trash();
     }
     std::cout << GetParam().name << ": killed at " << killed << " of " << calls.size() << " calls: " << tried << "\n";
     RecordProperty("calls", tried);

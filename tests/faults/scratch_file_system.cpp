@@ -101,6 +101,7 @@ ScratchFileSystem::ScratchFileSystem(FileSystemKind kind) : kind_(kind) {
             why_not_ = "bindfs: " + said;
             return;
         }
+        beneath_ = below + "/";
         mounted_ = true;
         return;
     }

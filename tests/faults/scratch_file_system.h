@@ -39,6 +39,9 @@ public:
     bool lacks_device() const { return lacks_device_; }
     // The mounted file system's top folder, ending in "/".
     const std::string& folder() const { return folder_; }
+    // For bindfs, the folder it shows, reached directly (ending in "/");
+    // "" for the others.
+    const std::string& folder_beneath() const { return beneath_; }
 
     // As if the power went at this moment: the disk image is copied as it
     // stands (what the file system has not written to its disk yet is not in
@@ -54,6 +57,7 @@ private:
     FileSystemKind kind_;
     testing::TempDir work_;  // images and the mount point
     std::string folder_;
+    std::string beneath_;
     std::string image_;
     std::string loop_device_;  // set while exfat's FUSE daemon holds one
     bool mounted_ = false;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -177,6 +178,14 @@ TEST_F(WindowFaults, ClosedAtPointsSpreadOverAJoin) {
             if (output == final_name) outcome = "new";
         }
         EXPECT_NE(outcome, "nothing");
+        if (outcome == "new") {
+            // Taken from its name, the previous output is in the trash.
+            const auto trashed = files_in_trash();
+            EXPECT_TRUE(std::any_of(trashed.begin(), trashed.end(), [](const std::string& file) {
+                return testing::read_file(file) == "the previous output";
+            })) << "the previous output is gone";
+        }
+        empty_trash();
         if (was_running && outcome == "previous") {
             EXPECT_NE(said.find("Join abandoned"), std::string::npos) << said;
         }

@@ -38,6 +38,22 @@ TempDir::TempDir() {
     path_ = pattern + "/";
 }
 
+namespace {
+
+// Every run of the program a test makes, and every join a test makes in its
+// own process, may move a file to the trash: to a trash of the test
+// process's own, never the user's. Set before any test runs, so that the
+// programs started inherit it.
+struct OwnTrash {
+    OwnTrash() { setenv("XDG_DATA_HOME", folder.path().c_str(), 1); }
+    TempDir folder;
+};
+const OwnTrash own_trash;
+
+}  // namespace
+
+std::string trash_folder() { return own_trash.folder / "Trash"; }
+
 TempDir::~TempDir() {
     std::error_code ignored;
     // Tests make unreadable folders; give them back their rights first.

@@ -30,6 +30,10 @@ private:
     std::string path_;
 };
 
+// The trash of the runs this test process makes ($XDG_DATA_HOME/Trash, with
+// XDG_DATA_HOME set to a temporary folder of its own for the whole process).
+std::string trash_folder();
+
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);  // fails the test if unreadable
 bool exists(const std::string& path);            // lstat: a dangling link exists

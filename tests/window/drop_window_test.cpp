@@ -214,6 +214,12 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
     EXPECT_TRUE(window.shows_mark());
     const JoinOutcome& outcome = *window.last_outcome();
     EXPECT_EQ(window.toolTip().toStdString(), window_tip(false, &outcome));
+    // The earlier output it took the name from is not gone, and the window
+    // says where it is.
+    if (c.output_made) {
+        EXPECT_NE(outcome.summary.find("the earlier " + outcome.output_name + " is in the Trash"), std::string::npos)
+            << outcome.summary;
+    }
 
     QMessageBox* dialog = window.outcome_dialog();
     if (c.dialog_names.empty()) {

@@ -14,6 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include "front/report_words.h"
 #include "join/join_engine.h"
 #include "join/windows/wide_path.h"
 
@@ -131,7 +136,9 @@ public:
         reader_.join();
         Ran run;
         GetExitCodeProcess(process_.hProcess, &run.exit_code);
-        run.messages = output_;
+        // A console ends its lines in CR LF; compared here as plain lines.
+        for (const char c : output_)
+            if (c != '\r') run.messages += c;
         return run;
     }
 
@@ -274,25 +281,121 @@ TEST(Program, PathsLongerThan260CharactersWork) {
     EXPECT_EQ(the_output_in(place.path()), "long");
 }
 
-TEST(Program, AnOutputHeldOpenElsewhereStaysAndTheFailureIsSaid) {
+// The earlier outputs of this minute and the next one, so that a run meets
+// one whichever minute it starts in; returns their names.
+std::vector<std::string> put_earlier_outputs(const TempFolder& place) {
+    std::vector<std::string> names;
+    const std::time_t now = std::time(nullptr);
+    for (const std::time_t moment : {now, now + 60}) {
+        names.push_back(output_file_name(moment));
+        put(place / names.back(), "old");
+    }
+    return names;
+}
+
+// The name the new output took (it holds `bytes`), or "".
+std::string new_output_name(const TempFolder& place, const std::string& bytes) {
+    for (const std::string& name : names_in(place.path(), is_output))
+        if (contents(place / name) == bytes) return name;
+    return "";
+}
+
+TEST(Program, AnEarlierOutputGoesToTheRecycleBinOrIsKeptBesideAndIsSaid) {
     TempFolder place;
     const fs::path program = install_program(place.path());
     put(place / "a.mpg", "new");
-    // This minute's output and the next one's, held open the way a player
-    // holds a clip: others may read, but not delete or replace it.
-    std::vector<HANDLE> held;
-    const std::time_t now = std::time(nullptr);
-    for (const std::time_t moment : {now, now + 60}) {
-        const fs::path old = place / output_file_name(moment);
-        put(old, "old");
-        held.push_back(CreateFileW(old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    put_earlier_outputs(place);
+    const Ran run = run_program(program, "a.mpg", place.path());
+    EXPECT_EQ(run.exit_code, 0u) << run.messages;
+    const std::string name = new_output_name(place, "new");
+    ASSERT_NE(name, "") << "the new output is not under its name";
+    const std::string kept = name.substr(0, 8) + " (earlier).mpg";
+    // Where the bin cannot surely take it (a drive it does not cover), it is
+    // kept beside; either way it is said, and it is never simply gone.
+    if (run.messages == "zarvik: the earlier " + name + " is in the Recycle Bin\n") {
+        EXPECT_FALSE(fs::exists(place / kept));
+    } else {
+        EXPECT_EQ(run.messages, "zarvik: the earlier " + name + " is kept as " + kept + "\n");
+        EXPECT_EQ(contents(place / kept), "old");
     }
+    EXPECT_TRUE(names_in(place.path(), is_temporary).empty());
+}
+
+TEST(Program, AnOutputHeldOpenElsewhereStaysAndTheNewOneIsKeptBeside) {
+    TempFolder place;
+    const fs::path program = install_program(place.path());
+    put(place / "a.mpg", "new");
+    // Held open the way a player holds a clip: others may read, but not
+    // delete or rename it.
+    std::vector<HANDLE> held;
+    for (const std::string& name : put_earlier_outputs(place))
+        held.push_back(CreateFileW((place / name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                   nullptr));
     const Ran run = run_program(program, "a.mpg", place.path());
     for (HANDLE handle : held) CloseHandle(handle);
     EXPECT_EQ(run.exit_code, 1u);
-    EXPECT_NE(run.messages.find("mpg-"), std::string::npos) << run.messages;
     for (const std::string& name : names_in(place.path(), is_output)) EXPECT_EQ(contents(place / name), "old");
+    // The finished join is not thrown away: kept under a name that says why.
+    std::string said;
+    for (const std::string& name : names_in(place.path(), is_output)) {
+        const std::string kept = name.substr(0, 8) + " (name in use).mpg";
+        if (fs::exists(place / kept)) {
+            EXPECT_EQ(contents(place / kept), "new");
+            said = "zarvik: the earlier " + name + " is in use by another program; this join's output is kept as " +
+                   kept + "\n";
+        }
+    }
+    EXPECT_NE(said, "") << "the new output was not kept";
+    EXPECT_EQ(run.messages, said);
     EXPECT_TRUE(names_in(place.path(), is_temporary).empty());
+}
+
+// A shortcut made as Explorer makes one ("b.mpg - Shortcut.lnk").
+void make_shortcut(const fs::path& shortcut, const fs::path& target) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // once per thread; later calls only count
+    IShellLinkW* link = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                           reinterpret_cast<void**>(&link))));
+    link->SetPath(target.c_str());
+    IPersistFile* file = nullptr;
+    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
+    EXPECT_TRUE(SUCCEEDED(file->Save(shortcut.c_str(), TRUE)));
+    file->Release();
+    link->Release();
+}
+
+TEST(Program, AShortcutIsJoinedAsWhatItPointsTo) {
+    TempFolder place;
+    const fs::path program = install_program(place / "program");
+    put(place / "in/a.mpg", "a");
+    put(place / "clips/b.mpg", "bbb");
+    make_shortcut(place / "in/b.mpg - Shortcut.lnk", place / "clips/b.mpg");
+    make_shortcut(place / "in/gone.lnk", place / "clips/not-there.mpg");
+    ASSERT_TRUE(fs::exists(place / "in/b.mpg - Shortcut.lnk"));
+    const Ran run = run_program(program, R"(a.mpg "b.mpg - Shortcut.lnk")", place / "in");
+    EXPECT_EQ(run.exit_code, 0u) << run.messages;
+    EXPECT_EQ(the_output_in(place / "program"), "abbb");
+    // A shortcut to nothing fails as a dangling link does, its own bytes unjoined.
+    const Ran dangling = run_program(program, R"(a.mpg gone.lnk)", place / "in");
+    EXPECT_EQ(dangling.exit_code, 1u);
+    EXPECT_EQ(dangling.messages.find("zarvik: gone.lnk"), std::string::npos) << dangling.messages;
+    EXPECT_NE(dangling.messages.find("not-there.mpg: "), std::string::npos) << dangling.messages;
+}
+
+// A write that fails for want of room names the output's disk, not the input
+// being copied.
+TEST(Words, AFullOutputDiskIsSaidAsSuch) {
+    JoinReport report;
+    report.output_path = "C:\\Tools\\mpg-0504.mpg";
+    InputReport input;
+    input.path = "c.mpg";
+    input.status = InputStatus::CannotWrite;
+    for (const DWORD code : {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL}) {
+        input.error = static_cast<int>(code);
+        EXPECT_EQ(not_joined_reason(report, input), "Not joined: the output's disk is full (mpg-0504.mpg)");
+    }
+    input.error = ERROR_ACCESS_DENIED;
+    EXPECT_EQ(not_joined_reason(report, input), input.reason());
 }
 
 TEST(Program, LeftoverTemporariesAreClearedButNeverAnInput) {

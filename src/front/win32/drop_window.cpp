@@ -19,6 +19,7 @@
 #include "front/join_outcome.h"
 #include "front/win32/resources.h"
 #include "front/window_layout.h"
+#include "front/win32/shortcut.h"
 #include "join/windows/wide_path.h"
 
 namespace zarvik {
@@ -189,7 +190,7 @@ HRESULT DropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
 HRESULT DropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
     *effect = DROPEFFECT_NONE;
     if (!carries_files_ || window_.joining()) return S_OK;
-    std::vector<std::string> paths = dropped_paths(data);
+    std::vector<std::string> paths = with_shortcuts_followed(dropped_paths(data));
     if (paths.empty()) return S_OK;
     *effect = DROPEFFECT_COPY;
     window_.join_drop(std::move(paths));

@@ -14,6 +14,7 @@
 #include "front/start_up.h"
 #include "front/win32/console.h"
 #include "front/win32/drop_window.h"
+#include "front/win32/shortcut.h"
 #include "front/win32/wildcards.h"
 #include "join/system_error.h"
 #include "join/windows/wide_path.h"
@@ -44,6 +45,9 @@ int main() {
         std::fputs("zarvik: nothing joined; no output made\n", stderr);
         return 1;
     }
+    // Send To and a command line typed by hand may name shortcuts.
+    if (!command_line.empty && SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        command_line.paths = zarvik::with_shortcuts_followed(std::move(command_line.paths));
     zarvik::ProgressLine progress(stderr);
     const auto load = zarvik::start_up(form, std::move(command_line), executable,
                                        zarvik::error_stream_is_console() ? progress.hook() : zarvik::JoinProgressHook{});

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
-#include "join/posix/temporary_name.h"
+#include "join/posix/no_replace_rename.h"
+#include "join/posix/running_processes.h"
+#include "join/temporary_name.h"
+#include "join/trash.h"
 
 namespace zarvik {
 namespace {
@@ -105,68 +110,229 @@ int OutputFile::cut_back() {
     return 0;
 }
 
-int OutputFile::publish(const std::string& final_path) {
-    if (fd_ < 0) return error_ != 0 ? error_ : EBADF;
-    // The data is on the disk before any name points at it: a power cut can
-    // then find the new name only with the whole new output behind it.
-    if (fdatasync(fd_) != 0) return errno;
-    if (temporary_path_.empty()) {
-        // A link cannot replace a name, and rename() needs one to start
-        // from: the unnamed file gets a temporary name first. Killed right
-        // after, the run leaves it behind, and the next run clears it away.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        for (int attempt = 0; attempt < kNameAttempts && temporary_path_.empty(); ++attempt) {
-            std::string path = folder_ + new_temporary_name();
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                temporary_path_ = std::move(path);
-            else if (errno != EEXIST)
-                return errno;
-        }
-        if (temporary_path_.empty()) return EEXIST;
-    }
-    // rename() replaces whatever stood at the final name in one step: at no
-    // moment does the name stand empty, or for half an output. Another run
-    // may put its output there meanwhile; then ours replaces it, as the later
-    // join's output should.
-    if (rename(temporary_path_.c_str(), final_path.c_str()) != 0) return errno;
-    temporary_path_.clear();
-    // Only with the new name on the disk is the output there to stay.
-    return sync_folder(folder_);
+namespace {
+
+// When the file behind `path` (or `fd`, with an empty path) was made, in
+// nanoseconds; nullopt where the file system keeps no such time.
+std::optional<std::int64_t> birth_time(int fd, const char* path) {
+    struct statx info {};
+    const int flags = *path == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
+    if (statx(fd, path, flags, STATX_BTIME, &info) != 0 || (info.stx_mask & STATX_BTIME) == 0) return std::nullopt;
+    return static_cast<std::int64_t>(info.stx_btime.tv_sec) * 1'000'000'000 + info.stx_btime.tv_nsec;
 }
 
-void OutputFile::clear_abandoned_temporaries(const std::vector<InputReport>& inputs) {
+bool exchange_unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// A finished output that lost the name, or never got it: into the trash,
+// else beside the name under one that says it is the earlier. Where neither
+// can take it, it stays where it is, under a temporary name, and the next
+// run's clearing tries the trash again.
+SetAsideOutput set_aside(const std::string& path, const std::string& final_path, SetAsideReason reason) {
+    if (std::string trashed = move_to_trash(path, final_path); !trashed.empty())
+        return SetAsideOutput{reason, SetAsidePlace::Trash, std::move(trashed)};
+    for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
+        std::string beside = set_aside_path(final_path, "earlier", attempt);
+        const int error = rename_without_replacing(path.c_str(), beside.c_str());
+        if (error == 0) return SetAsideOutput{reason, SetAsidePlace::Folder, std::move(beside)};
+        if (error != EEXIST) break;
+    }
+    return SetAsideOutput{reason, SetAsidePlace::Folder, path};
+}
+
+}  // namespace
+
+// Whether the output at `path` was begun after this one: its join started
+// later, and so it keeps the name. Where birth times are not kept, the later
+// publisher takes the name.
+bool OutputFile::begun_after_this(const std::string& path) const {
+    const std::optional<std::int64_t> ours = birth_time(fd_, "");
+    const std::optional<std::int64_t> theirs = birth_time(AT_FDCWD, path.c_str());
+    return ours && theirs && *theirs > *ours;
+}
+
+Publication OutputFile::set_self_aside(const std::string& final_path) {
+    Publication result;
+    result.set_aside = set_aside(temporary_path_, final_path, SetAsideReason::StartedEarlier);
+    temporary_path_.clear();
+    return result;
+}
+
+int OutputFile::give_temporary_name() {
+    // A link cannot replace a name, and rename() needs one to start from:
+    // the unnamed file gets a temporary name first. Killed right after, the
+    // run leaves it behind, and the next run takes it to the trash.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string path = folder_ + new_temporary_name();
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary_path_ = std::move(path);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+Publication OutputFile::publish(const std::string& final_path) {
+    Publication result;
+    if (fd_ < 0) {
+        result.error = error_ != 0 ? error_ : EBADF;
+        return result;
+    }
+    // The data is on the disk before any name points at it: a power cut can
+    // then find the new name only with the whole new output behind it.
+    if (fdatasync(fd_) != 0) result.error = errno;
+    if (result.error == 0 && temporary_path_.empty()) result.error = give_temporary_name();
+    if (result.error == 0) result = put_in_place(final_path);
+    // Only with the new names on the disk is the output there to stay.
+    if (result.error == 0) result.error = sync_folder(folder_);
+    return result;
+}
+
+Publication OutputFile::put_in_place(const std::string& final_path) {
+    Publication result;
+    const char* temporary = temporary_path_.c_str();
+    const char* name = final_path.c_str();
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        struct stat standing {};
+        if (lstat(name, &standing) != 0) {
+            if (errno != ENOENT) break;
+            const int error = rename_without_replacing(temporary, name);
+            if (error == 0) {
+                temporary_path_.clear();
+                return result;
+            }
+            if (error == EEXIST) continue;  // another run's output came meanwhile
+            result.error = error;
+            return result;
+        }
+        if (S_ISDIR(standing.st_mode)) {
+            result.error = EISDIR;
+            return result;
+        }
+        if (S_ISREG(standing.st_mode) && begun_after_this(final_path)) return set_self_aside(final_path);
+        // The two names swap their files in one step: at no moment does the
+        // name stand empty, and what stood there, whoever put it there last,
+        // is now under our temporary name and nowhere lost.
+        if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE) == 0) {
+            struct stat displaced {};
+            const bool known = lstat(temporary, &displaced) == 0;
+            const bool folder = known && S_ISDIR(displaced.st_mode);
+            if (folder || (known && S_ISREG(displaced.st_mode) && begun_after_this(temporary_path_))) {
+                // A folder, or a later join's output, came in meanwhile: it
+                // gets its name back.
+                if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE) != 0) {
+                    result.error = errno;
+                    return result;
+                }
+                if (folder) {
+                    result.error = EISDIR;
+                    return result;
+                }
+                return set_self_aside(final_path);
+            }
+            const std::string earlier = std::move(temporary_path_);
+            temporary_path_.clear();
+            if (known && !S_ISREG(displaced.st_mode)) {
+                unlink(earlier.c_str());  // a symbolic link: only a name, its target untouched
+                return result;
+            }
+            result.set_aside = set_aside(earlier, final_path, SetAsideReason::EarlierOutput);
+            return result;
+        }
+        if (errno == ENOENT) continue;  // the name went meanwhile
+        if (!exchange_unsupported(errno)) break;
+        return put_in_place_without_exchange(final_path, S_ISREG(standing.st_mode));
+    }
+    result.error = errno != 0 ? errno : EEXIST;
+    return result;
+}
+
+// Where names cannot be swapped (NFS, many FUSE file systems): the earlier
+// output gets a second name before ours takes the name. Another run that
+// publishes in the moment between the two would lose its output to ours;
+// without links as well (exFAT), the earlier output steps aside first, and
+// for that moment the name stands empty (a run killed there leaves the
+// earlier output under a temporary name, which the next run takes to the
+// trash).
+Publication OutputFile::put_in_place_without_exchange(const std::string& final_path, bool regular) {
+    Publication result;
+    const std::string aside = folder_ + new_temporary_name();
+    if (regular && begun_after_this(final_path)) return set_self_aside(final_path);
+    if (regular && link(final_path.c_str(), aside.c_str()) == 0) {
+        if (rename(temporary_path_.c_str(), final_path.c_str()) != 0) {
+            result.error = errno;
+            unlink(aside.c_str());
+            return result;
+        }
+        temporary_path_.clear();
+        result.set_aside = set_aside(aside, final_path, SetAsideReason::EarlierOutput);
+        return result;
+    }
+    if (!regular) {
+        // A symbolic link is only a name: replaced, its target untouched.
+        if (rename(temporary_path_.c_str(), final_path.c_str()) != 0) result.error = errno;
+        else temporary_path_.clear();
+        return result;
+    }
+    if (const int error = rename_without_replacing(final_path.c_str(), aside.c_str()); error != 0) {
+        result.error = error;
+        return result;
+    }
+    if (const int error = rename_without_replacing(temporary_path_.c_str(), final_path.c_str()); error != 0) {
+        // Another run took the name in that moment: it keeps it, and both
+        // the earlier output and ours are set aside; ours is the one said.
+        set_aside(aside, final_path, SetAsideReason::EarlierOutput);
+        return set_self_aside(final_path);
+    }
+    temporary_path_.clear();
+    result.set_aside = set_aside(aside, final_path, SetAsideReason::EarlierOutput);
+    return result;
+}
+
+void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
     DIR* listing = opendir(folder_.c_str());
     if (listing == nullptr) return;
-    const int folder = dirfd(listing);
-    std::vector<struct stat> named;  // what the inputs name, looked up only if a temporary is found
-    bool named_known = false;
-    while (const dirent* entry = readdir(listing)) {
-        struct stat info {};
-        if (!is_temporary_name(entry->d_name) || fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode))
-            continue;
-        if (!named_known) {
-            for (const InputReport& input : inputs)
-                if (struct stat input_info {}; stat(input.path.c_str(), &input_info) == 0) named.push_back(input_info);
-            named_known = true;
-        }
-        // Named to salvage it: an input is never deleted.
-        if (std::any_of(named.begin(), named.end(), [&](const struct stat& input) { return same_file(input, info); }))
-            continue;
-        const int fd = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    std::vector<std::string> found;
+    while (const dirent* entry = readdir(listing))
+        if (is_temporary_name(entry->d_name)) found.push_back(entry->d_name);
+    closedir(listing);
+    if (found.empty()) return;  // the usual case: nothing more is looked at
+
+    std::vector<struct stat> named;  // what this run's inputs name
+    for (std::size_t i = 0; i < inputs.count(); ++i)
+        if (struct stat info {}; stat(inputs.entry(i).c_str(), &info) == 0) named.push_back(info);
+    const RunningProcesses others = look_at_running_processes();
+    for (const std::string& name : found) {
+        const std::string path = folder_ + name;
+        // Only a regular file is opened: opening a FIFO would let a writer
+        // waiting on it go on.
+        if (struct stat entry {}; lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        // Every run holds a lock on its own temporary for as long as it
-        // lives, and a run that reads one holds a shared lock: one that can be
-        // locked has nobody writing or reading it any more. The name is
-        // checked again: it may stand for another file by now.
-        struct stat opened {};
+        // Everything is asked of the file opened, not of the name, which may
+        // stand for another file by the time it is moved; the name is
+        // checked against it again just before.
+        struct stat info {};
         struct stat now {};
-        if (fstat(fd, &opened) == 0 && same_file(opened, info) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            fstatat(folder, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, opened))
-            unlinkat(folder, entry->d_name, 0);
+        // Named to salvage it: an input is never taken. Every run holds a
+        // lock on its own temporary for as long as it lives, and a run that
+        // reads one holds a shared lock; a lock taken through another way to
+        // the same folder (FUSE) is not seen here, but the process that
+        // holds the file open is, and a run about to read it names it.
+        const bool abandoned =
+            fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            std::none_of(named.begin(), named.end(),
+                         [&](const struct stat& input) { return same_file(input, info); }) &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && !others.have_open(info.st_dev, info.st_ino) &&
+            !others.name(name) && lstat(path.c_str(), &now) == 0 && same_file(now, info);
+        // One may hold a whole finished join (a run killed between naming its
+        // output and putting it in place, or before the earlier output it
+        // displaced went to the trash): it goes to the trash, never away.
+        // Where no trash takes it, it stays.
+        if (abandoned) move_to_trash(path, path);
         close(fd);
     }
-    closedir(listing);
 }
 
 void OutputFile::discard() {

@@ -6,4 +6,6 @@ namespace zarvik {
 
 std::string system_error_text(int code) { return std::strerror(code); }
 
+bool says_output_disk_full(int) { return false; }
+
 }  // namespace zarvik

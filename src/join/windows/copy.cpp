@@ -28,14 +28,19 @@ CopyResult copy_exactly(NativeFile in, NativeFile out, std::uint64_t length, con
             result.input_ended_early = true;
             break;
         }
-        DWORD put = 0;
-        if (!WriteFile(out, buffer.get(), got, &put, nullptr)) {
-            result.error = static_cast<int>(GetLastError());
-            result.failed_on_write = true;
-            break;
+        // A write to a disk that fills up may write part and say so: the
+        // rest is tried again, and the next write says why it cannot.
+        for (DWORD done = 0; done < got;) {
+            DWORD put = 0;
+            if (!WriteFile(out, buffer.get() + done, got - done, &put, nullptr)) {
+                result.error = static_cast<int>(GetLastError());
+            } else if (put == 0) {
+                result.error = ERROR_DISK_FULL;  // nothing written, nothing said: no room
+            }
+            if (result.error != 0) break;
+            done += put;
         }
-        if (put != got) {  // a synchronous write to a disk file writes all or fails
-            result.error = ERROR_WRITE_FAULT;
+        if (result.error != 0) {
             result.failed_on_write = true;
             break;
         }

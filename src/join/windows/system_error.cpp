@@ -27,4 +27,8 @@ std::string system_error_text(int code) {
     return narrow(words);
 }
 
+bool says_output_disk_full(int code) {
+    return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
+}
+
 }  // namespace zarvik

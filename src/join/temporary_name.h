@@ -1,6 +1,7 @@
 // The names under which outputs stand in their folder before they get their
 // final name: ".zarvik-XXXXXX.part". A run that dies leaves one behind, and a
-// later run clears it away by its name.
+// later run finds it by its name. One maker for every platform, so that a
+// leftover is told by the same rule everywhere.
 #pragma once
 
 #include <string>
@@ -8,7 +9,8 @@
 
 namespace zarvik {
 
-// A new name with a random part, for O_EXCL or a link that must not exist.
+// A new name with a random part, for a create or a link that must not find
+// one already there.
 std::string new_temporary_name();
 
 // Whether `file_name` (no folder) is such a name.
