@@ -86,24 +86,29 @@ JoinReport report_of(std::vector<InputReport> inputs, bool nothing_joined = fals
     return report;
 }
 
-// The notification says what the window's dialog says, under a title that
-// tells a failure at once, and whether an earlier output was replaced.
+// The notification says what the window's dialog says, where an earlier
+// output went included, under a title that tells a failure at once.
 struct NotificationCase {
     const char* name;
     JoinReport report;
-    bool replaced_earlier;
     std::string summary;
-    std::string body_ends;
 };
+
+JoinReport with_earlier_in_trash(JoinReport report) {
+    report.set_aside = SetAsideOutput{.reason = SetAsideReason::EarlierOutput,
+                                      .place = SetAsidePlace::Trash,
+                                      .path = "/home/u/.local/share/Trash/files/mpg-2140.mpg"};
+    return report;
+}
 
 class NotificationWords : public ::testing::TestWithParam<NotificationCase> {};
 
 TEST_P(NotificationWords, AreTheOutcomesWithItsTitle) {
     const NotificationCase& c = GetParam();
-    const NotificationText text = notification_text(c.report, c.replaced_earlier);
+    const NotificationText text = notification_text(c.report);
     const JoinOutcome outcome = outcome_of(c.report);
     EXPECT_EQ(text.summary, c.summary);
-    EXPECT_EQ(text.body, dialog_text(outcome) + c.body_ends);
+    EXPECT_EQ(text.body, dialog_text(outcome));
     EXPECT_EQ(text.output_made, outcome.output_made);
     EXPECT_EQ(text.failed, outcome.failed);
 }
@@ -111,16 +116,16 @@ TEST_P(NotificationWords, AreTheOutcomesWithItsTitle) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, NotificationWords,
     ::testing::Values(
-        NotificationCase{"AllJoined", report_of({input("/v/a.mpg", InputStatus::Joined, 2)}), false,
-                         "Joined 1 file into mpg-2140.mpg (2 bytes)", ""},
-        NotificationCase{"EarlierReplaced", report_of({input("/v/a.mpg", InputStatus::Joined, 2)}), true,
-                         "Joined 1 file into mpg-2140.mpg (2 bytes)", " It took the place of an earlier mpg-2140.mpg."},
+        NotificationCase{"AllJoined", report_of({input("/v/a.mpg", InputStatus::Joined, 2)}),
+                         "Joined 1 file into mpg-2140.mpg (2 bytes)"},
+        NotificationCase{"EarlierInTheTrash", with_earlier_in_trash(report_of({input("/v/a.mpg", InputStatus::Joined, 2)})),
+                         "Joined 1 file into mpg-2140.mpg (2 bytes); the earlier mpg-2140.mpg is in the Trash"},
         NotificationCase{"SomeNotJoined",
-                         report_of({input("/v/a.mpg", InputStatus::Joined, 2),
-                                    input("/v/clips", InputStatus::NotRegularFile, 0, EISDIR)}),
-                         true, "Not everything was joined", " It took the place of an earlier mpg-2140.mpg."},
+                         with_earlier_in_trash(report_of({input("/v/a.mpg", InputStatus::Joined, 2),
+                                                          input("/v/clips", InputStatus::NotRegularFile, 0, EISDIR)})),
+                         "Not everything was joined"},
         NotificationCase{"NothingJoined", report_of({input("/v/clips", InputStatus::NotRegularFile, 0, EISDIR)}, true),
-                         true, "No output was made", ""}),
+                         "No output was made"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -27,11 +27,7 @@ namespace {
 // reads a terminal. With no arguments, the window.
 int start(int argc, char** argv, const std::string& executable) {
     zarvik::Form1 form;
-    // The desktop is told whether an output of this minute was there before.
     const bool notifying = argc > 1 && zarvik::notification_wanted();
-    const std::string output_expected = zarvik::folder_of(executable) + zarvik::output_file_name(std::time(nullptr));
-    struct stat earlier {};
-    const bool earlier_there = notifying && stat(output_expected.c_str(), &earlier) == 0;
 
     zarvik::ProgressLine progress(stderr);
     const auto load = zarvik::start_up(form, zarvik::command_line_from_arguments(argc, argv), executable,
@@ -48,10 +44,7 @@ int start(int argc, char** argv, const std::string& executable) {
         std::printf("%s\n", report.output_path.c_str());
         std::fflush(stdout);
     }
-    if (notifying) {
-        const bool replaced = earlier_there && report.output_in_place() && report.output_path == output_expected;
-        zarvik::show_notification(zarvik::notification_text(report, replaced), report.output_path);
-    }
+    if (notifying) zarvik::show_notification(zarvik::notification_text(report), report.output_path);
     return load.exit_status;
 }
 

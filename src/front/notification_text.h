@@ -1,7 +1,7 @@
 // The outcome of a command-line join in words for a desktop notification, for
 // a run started without a terminal (a file manager's "Open With"): the same
-// words the drop window shows for a drop, and whether an earlier output of the
-// same name was replaced. Plain text; the notification escapes it where the
+// words the drop window shows for a drop, where an earlier output of the same
+// name went included. Plain text; the notification escapes it where the
 // server reads markup.
 #pragma once
 
@@ -18,7 +18,6 @@ struct NotificationText {
     bool failed = false;  // something named was not joined, or no output was made
 };
 
-// `replaced_earlier`: an output of the same name was there before the join.
-NotificationText notification_text(const JoinReport& report, bool replaced_earlier);
+NotificationText notification_text(const JoinReport& report);
 
 }  // namespace zarvik

@@ -32,6 +32,8 @@ done
 /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || skip "python3-dbus or python3-gi is not installed"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-notification-XXXXXX")
+# An earlier output goes to the trash: this test's own, never the user's.
+export XDG_DATA_HOME=$work/data
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -152,10 +154,13 @@ count=$(notifications "$record" | wc -l)
 first=$(notifications "$record" | head -n 1)
 name=$(basename "$output")
 jq -e --arg name "$name" '
-    .summary == "Joined 2 files into \($name) (4 bytes)" and
-    (.body | endswith("It took the place of an earlier \($name).")) and
+    .summary == "Joined 2 files into \($name) (4 bytes); the earlier \($name) is in the Trash" and
+    (.body | endswith("The earlier \($name) is in the Trash.")) and
     .actions == [] and .hints.urgency == 1' <<<"$first" >/dev/null ||
     fail "the notification of a join that replaced an earlier output: $first"
+# (The runs before, in the same minute, put their outputs there too.)
+grep -lqx earlier "$XDG_DATA_HOME"/Trash/files/mpg-*.mpg 2>/dev/null ||
+    fail "the earlier $name is not in the trash: $(ls -R "$XDG_DATA_HOME" 2>&1)"
 second=$(notifications "$record" | tail -n 1)
 jq -e '.summary == "No output was made" and (.body | contains("Nothing could be joined")) and
        (.body | contains("a folder: Is a directory")) and
