@@ -73,7 +73,7 @@ TEST_F(CommandLineRun, EachInputNotJoinedIsSaidAndTheRunFails) {
     EXPECT_EQ(lines_of(run.err), (std::vector<std::string>{
                                      "zarvik: : No such file or directory",
                                      "zarvik: -x: No such file or directory",
-                                     "zarvik: b-folder: Is a directory",
+                                     "zarvik: b-folder: Is a folder",
                                      "zarvik: nothere: No such file or directory",
                                  }));
     EXPECT_EQ(read_file(the_output_in(program_folder.path())), "ac");
@@ -130,7 +130,7 @@ TEST_F(CommandLineRun, ClipsThatDoNotJoinWellAreJoinedAndNamedOnce) {
         run_program(program, {"c.mkv", "b.mpg", "a.mp4"}, RunOptions{.working_directory = inputs.path()});
 
     EXPECT_EQ(run.exit_status, 0);
-    const std::string warning = "; a byte-for-byte join plays only up to its end";
+    const std::string warning = ", which does not join end to end: a player shows it only when it comes first, and then stops at its end";
     EXPECT_EQ(lines_of(run.err), (std::vector<std::string>{
                                      "zarvik: b.mpg: an MP4 or QuickTime file" + warning,
                                      "zarvik: c.mkv: a Matroska or WebM file" + warning,

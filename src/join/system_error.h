@@ -9,4 +9,8 @@ namespace zarvik {
 
 std::string system_error_text(int code);
 
+// Whether the code says that writing was not allowed: no permission, or a
+// read-only place.
+bool is_not_allowed(int code);
+
 }  // namespace zarvik

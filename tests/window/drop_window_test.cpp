@@ -175,7 +175,7 @@ TEST_F(DropWindowTest, FolderContributesNothingAndIsReported) {
     write_file(clips / "clip.mpg", "clip ");
     const std::string printed = drop_and_wait({clips / "folder", clips / "clip.mpg"});
     EXPECT_EQ(output(), "clip ");
-    EXPECT_EQ(printed, "zarvik: " + clips / "folder" + ": Is a directory\n");
+    EXPECT_EQ(printed, "zarvik: " + clips / "folder" + ": Is a folder\n");
 }
 
 // What the window shows after a real drop: its tooltip and mark always; a
@@ -241,8 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
     Drops, DropOutcomeTest,
     ::testing::Values(
         ShownOutcome{"Joined", {"a.mpg"}, true, {}},
-        ShownOutcome{"FolderAlone", {"folder"}, false, {"/folder: Is a directory"}},
-        ShownOutcome{"FolderAndAFile", {"folder", "a.mpg"}, true, {"/folder: Is a directory"}},
+        ShownOutcome{"FolderAlone", {"folder"}, false, {"/folder: Is a folder"}},
+        ShownOutcome{"FolderAndAFile", {"folder", "a.mpg"}, true, {"/folder: Is a folder"}},
         ShownOutcome{"Missing", {"missing.mpg"}, false, {"/missing.mpg: No such file or directory"}},
         ShownOutcome{"Mp4", {"a.mpg", "movie.mp4"}, true, {"/movie.mp4: an MP4 or QuickTime file"}}),
     [](const auto& info) { return std::string(info.param.name); });

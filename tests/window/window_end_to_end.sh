@@ -124,7 +124,7 @@ drops_joined three "$work/three.expected" 3 "three files"
 drops_joined folder "$work/latin1.expected" 1 "a folder and a file"
 # The report follows the output: it is written once the join is back.
 said() { grep -qF "$1" "$work/zarvik.err"; }
-wait_until 30 said "zarvik: $clips/folder: Is a directory" || fail "the folder was not reported"
+wait_until 30 said "zarvik: $clips/folder: Is a folder" || fail "the folder was not reported"
 
 rm -f "$program"/mpg-*.mpg
 result=$(drag web)

@@ -1,9 +1,12 @@
 #include "join/system_error.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace zarvik {
 
 std::string system_error_text(int code) { return std::strerror(code); }
+
+bool is_not_allowed(int code) { return code == EACCES || code == EPERM || code == EROFS; }
 
 }  // namespace zarvik

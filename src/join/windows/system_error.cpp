@@ -27,4 +27,6 @@ std::string system_error_text(int code) {
     return narrow(words);
 }
 
+bool is_not_allowed(int code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
+
 }  // namespace zarvik
