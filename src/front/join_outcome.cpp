@@ -135,6 +135,8 @@ std::string show_in_folder_item(const JoinOutcome* last) {
     return "Show Output in Its Folder";
 }
 
+std::string keep_above_item() { return "Keep Above Other Windows"; }
+
 std::string abandon_question() {
     return "A join is running. Stop it and close?\n\n"
            "Its output will not be made; an earlier output of the same minute stays as it is.";

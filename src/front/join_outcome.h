@@ -65,6 +65,9 @@ std::string show_in_folder_question();
 // The context menu's item, naming the last output made, if any.
 std::string show_in_folder_item(const JoinOutcome* last);
 
+// The context menu's item that keeps the window above other windows.
+std::string keep_above_item();
+
 // Asked before a running join is abandoned by closing the window.
 std::string abandon_question();
 

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -341,6 +342,8 @@ TEST_F(DropWindowTest, WhileAJoinRunsTheWindowAnswersShowsProgressAndRefusesDrop
 
     join.release();
     ASSERT_TRUE(wait_for([&] { return !window.join_worker().running(); }));
+    EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text().contains(QStringLiteral("join is running")))
+        << "the tip that a join runs outlives the join";
     EXPECT_EQ(output(), "first second ");
     EXPECT_FALSE(shows_wait_cursor());
     shown = window.grab().toImage().scaled(91, 35);
@@ -421,6 +424,61 @@ TEST_F(DropWindowTest, TheUserIsAskedBeforeAJoinIsAbandoned) {
     EXPECT_FALSE(window.join_worker().running());
     EXPECT_NE(printed.find(": Join abandoned"), std::string::npos) << printed;
     EXPECT_EQ(folder_entries(program_folder.path()), std::vector<std::string>{});
+}
+
+// The join ends while the question before closing is up: the question goes,
+// and its answer no longer decides anything. The window closes as the user
+// asked, unless the outcome it has just shown needs reading.
+struct EndsWhileAsked {
+    const char* name;
+    bool with_a_folder;
+};
+
+class CloseQuestionTest : public DropWindowTest, public ::testing::WithParamInterface<EndsWhileAsked> {};
+
+TEST_P(CloseQuestionTest, GoesWhenTheJoinEndsMeanwhile) {
+    write_file(clips / "a.mpg", "first ");
+    write_file(clips / "b.mpg", "second ");
+    std::vector<std::string> dropped = {clips / "a.mpg", clips / "b.mpg"};
+    if (GetParam().with_a_folder) {
+        QDir().mkdir(QString::fromStdString(clips / "folder"));
+        dropped.push_back(clips / "folder");
+    }
+    HeldJoin join(window.join_worker(), 1);
+    ASSERT_TRUE(drag_and_drop(window, *files(dropped)).dropped);
+    ASSERT_TRUE(wait_for([&] { return join.held(); }));
+
+    const auto question = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    bool asked = false, taken_down = false;
+    QTimer::singleShot(0, [&] {
+        asked = wait_for([&] { return question() && question()->text().contains(QStringLiteral("Stop it")); });
+        join.release();
+        taken_down = wait_for([&] { return question() == nullptr; });
+        if (QMessageBox* left = question()) left->done(QMessageBox::No);  // or the test would hang
+    });
+    ::testing::internal::CaptureStderr();
+    window.close();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(asked) << "no question before closing";
+    EXPECT_TRUE(taken_down) << "the question stayed after the join ended";
+    EXPECT_EQ(printed.find("abandoned"), std::string::npos) << printed;
+    EXPECT_EQ(output(), "first second ");
+    EXPECT_EQ(window.isVisible(), GetParam().with_a_folder);
+    EXPECT_EQ(window.outcome_dialog() != nullptr && window.outcome_dialog()->isVisible(), GetParam().with_a_folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Joins, CloseQuestionTest,
+                         ::testing::Values(EndsWhileAsked{"AllJoined", false}, EndsWhileAsked{"AFolderLeftOut", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DropWindowTest, KeepsAboveOtherWindowsWhereItWas) {
+    const QPoint at = window.pos();
+    for (const bool above : {true, false}) {
+        window.keep_above(above);
+        EXPECT_EQ(window.kept_above(), above);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.pos(), at);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +28,10 @@ namespace {
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // no minimize or maximize box
 
 constexpr UINT_PTR kBadgeTimer = 1;
+
+// The context menu's items.
+constexpr UINT kShowInFolderItem = 1;
+constexpr UINT kKeepAboveItem = 2;
 
 constexpr UINT kProgressMessage = WM_APP + 1;
 constexpr UINT kFinishedMessage = WM_APP + 2;
@@ -71,8 +76,10 @@ void show_aside(HWND window, std::wstring text, UINT kind, std::wstring output) 
         message_hook = SetWindowsHookExW(WH_CBT, place_message, nullptr, GetCurrentThreadId());
         const UINT buttons = output.empty() ? MB_OK : MB_YESNO;
         const std::wstring shown = output.empty() ? text : text + L"\n\n" + wide(show_in_folder_question());
-        const int answer =
-            MessageBoxW(nullptr, shown.c_str(), wide(kWindowTitle).c_str(), buttons | kind | MB_SETFOREGROUND);
+        // Above other windows: the file manager the files came from is still
+        // the active window, and the message must not open under it.
+        const int answer = MessageBoxW(nullptr, shown.c_str(), wide(kWindowTitle).c_str(),
+                                       buttons | kind | MB_SETFOREGROUND | MB_TOPMOST);
         if (answer == IDYES) {
             const std::wstring arguments = L"/select,\"" + output + L"\"";
             ShellExecuteW(nullptr, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL);
@@ -155,6 +162,8 @@ private:
     void paint_badge(HDC dc) const;
     void finished();
     bool close_asked();
+    void show_output() const;
+    void show_context_menu(POINT at);
     void set_tip(const std::string& text);
     void load_art();
 
@@ -169,6 +178,7 @@ private:
 
     int permille_ = 0;          // of the running join, drawn as the progress bar
     bool badge_shown_ = false;  // for a moment after a join: how it went, on the picture
+    bool asking_ = false;       // the question before closing is up
     // Last, so that a join still running ends before what its messages use.
     DropWindowCore core_;
 };
@@ -207,6 +217,11 @@ void DropWindow::join_drop(std::vector<std::string> paths) {
 void DropWindow::finished() {
     const JoinOutcome* outcome = core_.join_finished();
     if (outcome == nullptr) return;  // already taken by closing
+    // A question about stopping the join no longer means anything: the
+    // message box the question is in is the window's one enabled popup.
+    if (asking_)
+        if (HWND question = GetWindow(window_, GW_ENABLEDPOPUP); question != nullptr && question != window_)
+            EndDialog(question, IDNO);
     set_tip(core_.tip());
     badge_shown_ = true;
     SetTimer(window_, kBadgeTimer, layout::kBadgeMilliseconds, nullptr);
@@ -222,9 +237,37 @@ void DropWindow::finished() {
 
 bool DropWindow::close_asked() {
     return core_.may_close([this] {
-        return MessageBoxW(window_, wide(abandon_question()).c_str(), wide(kWindowTitle).c_str(),
-                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+        asking_ = true;
+        const bool yes = MessageBoxW(window_, wide(abandon_question()).c_str(), wide(kWindowTitle).c_str(),
+                                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+        asking_ = false;
+        return yes;
     });
+}
+
+void DropWindow::show_output() const {
+    if (!core_.output_to_show()) return;
+    const std::wstring arguments = L"/select,\"" + wide(core_.last()->output_path) + L"\"";
+    ShellExecuteW(window_, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+void DropWindow::show_context_menu(POINT at) {
+    if (at.x == -1 && at.y == -1) {  // from the keyboard: at the window's corner
+        at = POINT{0, 0};
+        ClientToScreen(window_, &at);
+    }
+    const bool above = (GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING | (core_.output_to_show() ? MF_ENABLED : MF_GRAYED), kShowInFolderItem,
+                wide(show_in_folder_item(core_.last())).c_str());
+    AppendMenuW(menu, MF_STRING | (above ? MF_CHECKED : MF_UNCHECKED), kKeepAboveItem,
+                wide(keep_above_item()).c_str());
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
+    DestroyMenu(menu);
+    if (chosen == kShowInFolderItem) show_output();
+    if (chosen == kKeepAboveItem)
+        SetWindowPos(window_, above ? HWND_NOTOPMOST : HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void DropWindow::set_tip(const std::string& words) {
@@ -334,12 +377,8 @@ LRESULT DropWindow::handle(UINT message, WPARAM w, LPARAM l) {
                 return TRUE;
             }
             break;
-        case WM_LBUTTONDBLCLK:
-            if (core_.output_to_show()) {
-                const std::wstring arguments = L"/select,\"" + wide(core_.last()->output_path) + L"\"";
-                ShellExecuteW(window_, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL);
-            }
-            return 0;
+        case WM_LBUTTONDBLCLK: show_output(); return 0;
+        case WM_CONTEXTMENU: show_context_menu(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}); return 0;
         case WM_TIMER:
             if (w == kBadgeTimer) {
                 KillTimer(window_, kBadgeTimer);

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -18,7 +20,9 @@
 // A window program: mingw's WinMain calls main. The arguments it would pass
 // are not used: the text after the program's name is taken from the whole
 // command line, which keeps it exactly as the parent wrote it.
-int main() {
+namespace {
+
+int run() {
     const std::string whole_line = zarvik::narrow(GetCommandLineW());
     zarvik::CommandLine command_line = zarvik::command_line_from_text(zarvik::text_after_program_name(whole_line));
     if (!command_line.empty) zarvik::use_parent_console();
@@ -34,4 +38,19 @@ int main() {
     if (!load.show_window) return load.exit_status;
     zarvik::leave_own_console();
     return zarvik::run_drop_window(form);
+}
+
+}  // namespace
+
+int main() {
+    // Caught here, the failure unwinds the join on its way: its unnamed or
+    // temporary output goes, and an earlier output stays where it was.
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        std::fputs("zarvik: out of memory\n", stderr);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "zarvik: %s\n", failure.what());
+    }
+    return 1;
 }
