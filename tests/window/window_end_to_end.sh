@@ -211,6 +211,27 @@ mark_orange() { screenshot unreadable && orange $((wx + 22)) $((wy + 22)); }
 wait_until 3 mark_orange || fail "no warning mark on the picture"
 wait_until 30 said "zarvik: $clips/unreadable.mpg: Permission denied" || fail "the unreadable file was not reported"
 
+# The drop leaves the drag's source, the file manager, the active window: the
+# outcome must be seen all the same. The dialog comes above the source, and
+# hovering over the window shows its tooltip.
+stack_position() {
+    xprop -root _NET_CLIENT_LIST_STACKING | tr -d , | tr ' ' '\n' | grep -n -x "$(printf '0x%x' "$1")" | cut -d: -f1
+}
+outcome_dialog=$(xdotool search --onlyvisible --name '^Zarvik: Not everything was joined$' | head -n 1)
+dialog_above_source() { [ "$(stack_position "$outcome_dialog")" -gt "$(stack_position "$source_unreadable")" ]; }
+wait_until 10 dialog_above_source || fail "the outcome dialog opened under the file manager"
+[ "$(xdotool getactivewindow)" != "$window" ] || fail "the drop made the window active: the hover below proves nothing"
+tooltip_shown() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$zarvik_pid" 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP && return 0
+    done
+    return 1
+}
+hover() { xdotool mousemove $((wx + 40)) $((wy + 15)) mousemove $((wx + 42)) $((wy + 16)); tooltip_shown; }
+wait_until 30 hover || fail "hovering over the window shows no tooltip while the file manager is active"
+xdotool mousemove 5 590
+
 # --- Closing: the outcome dialog first, as a user would, then the window; the
 # window manager's close ends the program, with success. Under load the focus
 # can lag behind windowactivate and alt+F4 reach the other window, so each
