@@ -8,8 +8,9 @@ namespace zarvik {
 // Keeps standard output and error where the parent put them (a file, a pipe,
 // the console that zarvik.com, the console companion, runs in); where it put
 // nothing, attaches them to the parent's console, if it has one. The console,
-// if any, shows UTF-8 until the program ends.
-void use_parent_console();
+// if any, shows UTF-8 until the program ends. False when the messages have
+// nowhere to go: Send To, a drop on the program's icon, a shortcut.
+bool use_parent_console();
 
 // Lets go of a console that no other program shares: zarvik.com started from
 // Explorer rather than from a prompt gets one of its own, which would stay

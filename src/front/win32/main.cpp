@@ -11,6 +11,7 @@
 #include "front/command_line.h"
 #include "front/executable_path.h"
 #include "front/form1.h"
+#include "front/program_options.h"
 #include "front/start_up.h"
 #include "front/win32/console.h"
 #include "front/win32/drop_window.h"
@@ -25,7 +26,7 @@ namespace {
 int run() {
     const std::string whole_line = zarvik::narrow(GetCommandLineW());
     zarvik::CommandLine command_line = zarvik::command_line_from_text(zarvik::text_after_program_name(whole_line));
-    if (!command_line.empty) zarvik::use_parent_console();
+    const bool messages_read = command_line.empty || zarvik::use_parent_console();
 
     const std::string executable = zarvik::running_executable_path();
     if (executable.empty()) {
@@ -34,6 +35,15 @@ int run() {
         return 1;
     }
     zarvik::Form1 form;
+    if (!messages_read) {
+        // Nobody would read a line on standard error: the window shows the
+        // join and its outcome instead.
+        zarvik::CommandLine paths = command_line;
+        if (zarvik::take_option(paths, zarvik::something_at) == zarvik::StartRequest::Run && !paths.empty) {
+            form.Form_Load(zarvik::CommandLine{.empty = true, .paths = {}}, executable);
+            return zarvik::run_drop_window_joining(form, std::move(paths.paths));
+        }
+    }
     const auto load = zarvik::start_up(form, std::move(command_line), executable);
     if (!load.show_window) return load.exit_status;
     zarvik::leave_own_console();
