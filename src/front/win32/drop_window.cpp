@@ -171,6 +171,7 @@ private:
     bool close_asked();
     void show_output() const;
     void show_context_menu(POINT at);
+    void keep_above(bool above);
     void set_tip(const std::string& text);
     void load_art();
 
@@ -186,6 +187,7 @@ private:
     int permille_ = 0;              // of the running join, drawn as the progress bar
     bool badge_shown_ = false;      // for a moment after a join: how it went, on the picture
     bool asking_ = false;           // the question before closing is up
+    bool kept_above_ = false;       // above other windows, as the user chose
     bool close_when_told_ = false;  // a join of the command line's: the window is only its display
     bool telling_ = false;          // its outcome's message is up: the window waits for it
     int exit_status_ = 0;
@@ -276,22 +278,27 @@ void DropWindow::show_output() const {
     ShellExecuteW(window_, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL);
 }
 
+void DropWindow::keep_above(bool above) {
+    if (SetWindowPos(window_, above ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE))
+        kept_above_ = above;
+}
+
 void DropWindow::show_context_menu(POINT at) {
     if (at.x == -1 && at.y == -1) {  // from the keyboard: at the window's corner
         at = POINT{0, 0};
         ClientToScreen(window_, &at);
     }
-    const bool above = (GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_STRING | (core_.output_to_show() ? MF_ENABLED : MF_GRAYED), kShowInFolderItem,
                 wide(show_in_folder_item(core_.last())).c_str());
-    AppendMenuW(menu, MF_STRING | (above ? MF_CHECKED : MF_UNCHECKED), kKeepAboveItem, wide(keep_above_item()).c_str());
+    AppendMenuW(menu, MF_STRING | (kept_above_ ? MF_CHECKED : MF_UNCHECKED), kKeepAboveItem,
+                wide(keep_above_item()).c_str());
     const UINT chosen = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
     DestroyMenu(menu);
     if (chosen == kShowInFolderItem) show_output();
     if (chosen == kKeepAboveItem)
-        SetWindowPos(window_, above ? HWND_NOTOPMOST : HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        keep_above(!kept_above_);
 }
 
 void DropWindow::set_tip(const std::string& words) {
