@@ -38,6 +38,16 @@ TEST(SplitCommandLine, PathsByTheSystemsArgumentRules) {
     for (const Case& c : cases) EXPECT_EQ(split_command_line(c.text), c.expected) << c.what;
 }
 
+// A quote anywhere in an argument makes it a name as written, never a pattern.
+TEST(SplitCommandLine, SaysWhichArgumentsHadQuotes) {
+    const auto arguments = split_command_line_arguments(R"(*.mpg "*.mpg" a"*"b \"*.mpg "" c\d)");
+    std::vector<std::pair<std::string, bool>> got;
+    for (const CommandLineArgument& argument : arguments) got.emplace_back(argument.text, argument.quoted);
+    EXPECT_EQ(got,
+              (std::vector<std::pair<std::string, bool>>{
+                  {"*.mpg", false}, {"*.mpg", true}, {"a*b", true}, {"\"*.mpg", false}, {"", true}, {"c\\d", false}}));
+}
+
 TEST(SplitCommandLine, TextAfterTheProgramsName) {
     struct Case {
         std::string line;

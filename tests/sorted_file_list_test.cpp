@@ -4,9 +4,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unicode/ucol.h>
+
+#include "join/ascii_sort_key.h"
+#endif
 
 namespace zarvik {
 namespace {
@@ -86,6 +93,19 @@ TEST(SortedFileList, ClearEmptiesAndTheListIsReusable) {
     EXPECT_EQ(entries(list), std::vector<std::string>{"z"});
 }
 
+TEST(SortedFileList, APathOutsideAsciiAddedLaterReordersTheWholeList) {
+    // Lists of plain ASCII paths may be sorted without the collation; one
+    // path that needs it must not be ranked against keys of another kind.
+    for (const char* locale : {"", "en_US", "da_DK"}) {
+        SortedFileList list(locale);
+        list.add("f");
+        list.add("E");
+        EXPECT_EQ(list.entry(0), "E") << locale;
+        list.add("\xC3\xA9");  // é
+        EXPECT_EQ(entries(list), (std::vector<std::string>{"E", "\xC3\xA9", "f"})) << locale;
+    }
+}
+
 TEST(SortedFileList, HoldsMoreThanASixteenBitCount) {
     SortedFileList list("");
     for (int i = 40000; i > 0; --i) list.add(std::to_string(i));
@@ -107,8 +127,74 @@ TEST(SortedFileList, LocaleTailoringApplies) {
 }
 
 // On Windows the user's locale is a setting of the system, not of the
-// environment.
+// environment; and its collation is used for every path.
 #ifndef _WIN32
+
+// Where ascii_sort_key() and the installed ICU disagree on the order of
+// printable ASCII paths in `locale`, two paths that show it; nothing where
+// they agree. The paths: every one of one and two characters (contractions
+// such as "ch", letters such as Turkish dotless I), and random longer ones
+// that share beginnings. Sorted by ASCII keys, each must come before the
+// next for ICU too, and tie with it exactly when the keys do: the orders are
+// then the same, since both are transitive.
+std::optional<std::string> ascii_order_disagreement(const std::string& locale) {
+    std::vector<std::string> paths{""};
+    for (char a = ' '; a <= '~'; ++a) {
+        paths.push_back(std::string(1, a));
+        for (char b = ' '; b <= '~'; ++b) paths.push_back(std::string{a, b});
+    }
+    std::mt19937 generator(19);
+    std::uniform_int_distribution<int> character(' ', '~');
+    std::uniform_int_distribution<int> length(3, 14);
+    for (int i = 0; i < 4000; ++i) {
+        std::string path = i > 0 && i % 2 == 0 ? paths.back().substr(0, paths.back().size() / 2) : std::string();
+        for (int n = length(generator); n > 0; --n) path += static_cast<char>(character(generator));
+        paths.push_back(path);
+    }
+
+    std::vector<std::pair<std::string, std::string>> keyed;
+    for (const std::string& path : paths) keyed.emplace_back(ascii_sort_key(path), path);
+    std::sort(keyed.begin(), keyed.end());
+
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open(locale.c_str(), &status);
+    if (U_FAILURE(status)) return "ICU has no collator for it";
+    ucol_setStrength(collator, UCOL_SECONDARY);
+    std::optional<std::string> found;
+    for (std::size_t i = 0; i + 1 < keyed.size() && !found; ++i) {
+        const std::string &a = keyed[i].second, &b = keyed[i + 1].second;
+        const UCollationResult icu = ucol_strcollUTF8(collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                                      static_cast<int32_t>(b.size()), &status);
+        const UCollationResult expected = keyed[i].first == keyed[i + 1].first ? UCOL_EQUAL : UCOL_LESS;
+        if (icu != expected) found = "\"" + a + "\" and \"" + b + "\"";
+    }
+    ucol_close(collator);
+    return found;
+}
+
+TEST(AsciiSortKeys, GiveIcusOrderWhereverTheyAreUsed) {
+    // Every collation locale of the installed ICU that takes the shortcut,
+    // and some that fall back to one of them.
+    std::vector<std::string> locales{"", "en_GB", "de_DE", "de_CH", "fr_FR", "fr_BE", "it_IT",
+                                     "es_ES", "es_419", "nl_NL", "pt_BR",  "pt_PT"};
+    for (int32_t i = 0; i < ucol_countAvailable(); ++i)
+        if (ascii_keys_follow_collation(ucol_getAvailable(i))) locales.push_back(ucol_getAvailable(i));
+    for (const std::string& locale : locales) {
+        ASSERT_TRUE(ascii_keys_follow_collation(locale)) << locale;
+        EXPECT_EQ(ascii_order_disagreement(locale), std::nullopt) << "locale \"" << locale << "\"";
+    }
+}
+
+TEST(AsciiSortKeys, AreRefusedWhereTheCollationOrdersAsciiItsOwnWay) {
+    // Each of these orders some ASCII paths otherwise: the check above finds
+    // it, and the list goes to ICU for them.
+    for (const char* locale : {"da", "da_DK", "nb_NO", "cs_CZ", "sk", "hu_HU", "hr", "cy", "lt", "tr_TR", "et",
+                               "en_US_POSIX"}) {
+        EXPECT_FALSE(ascii_keys_follow_collation(locale)) << locale;
+        EXPECT_NE(ascii_order_disagreement(locale), std::nullopt) << locale;
+    }
+}
+
 TEST(CollationLocale, ComesFromTheEnvironment) {
     struct Case {
         const char* lc_all;

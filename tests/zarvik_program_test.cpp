@@ -54,8 +54,8 @@ TEST_F(CommandLineRun, JoinsIntoTheProgramsFolderInSortedOrder) {
 
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "");
     const std::string output = the_output_in(program_folder.path());
+    EXPECT_EQ(run.out, output + "\n");  // the whole path, for out=$(zarvik ...)
     EXPECT_EQ(read_file(output), "bAAccc");  // whole texts compare: "/" sorts before letters
     const auto names = possible_output_names(before);
     EXPECT_NE(std::find(names.begin(), names.end(), output.substr(output.rfind('/') + 1)), names.end());
@@ -77,6 +77,37 @@ TEST_F(CommandLineRun, EachInputNotJoinedIsSaidAndTheRunFails) {
                                      "zarvik: nothere: No such file or directory",
                                  }));
     EXPECT_EQ(read_file(the_output_in(program_folder.path())), "ac");
+}
+
+// The user's collation decides the order, whether the paths need it loaded
+// (letters beyond ASCII, a language that orders ASCII its own way) or not.
+TEST_F(CommandLineRun, OrderFollowsTheCollationLocale) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> names;  // in the order expected
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", {"a-c", "AB", "b", "c10", "c2"}},
+        {"en_US.UTF-8", {"e", "\xC3\xA9", "f"}},     // é
+        {"da_DK.UTF-8", {"ab", "b", "z", "aa"}},       // "aa" is the letter after z
+        {"sv_SE.UTF-8", {"a", "z", "\xC3\xA4"}},     // ä after z
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> reversed(c.names.rbegin(), c.names.rend());
+        std::string expected;
+        for (const std::string& name : c.names) {
+            write_file(inputs / name, name + ";");
+            expected += name + ";";
+        }
+        const auto run = run_program(program, reversed,
+                                     RunOptions{.working_directory = inputs.path(),
+                                                .environment = {std::string("LC_ALL=") + c.locale},
+                                                .unset_environment = {"LC_ALL"}});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(read_file(the_output_in(program_folder.path())), expected) << c.locale;
+        for (const std::string& name : c.names) unlink((inputs / name).c_str());
+        for (const std::string& output : testing::outputs_in(program_folder.path())) unlink(output.c_str());
+    }
 }
 
 // When not one named input can be joined, an output would only be an empty
@@ -107,8 +138,10 @@ TEST_P(NothingToJoinRun, MakesAnOutputOnlyWhenAnInputWasRead) {
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(emptied, 1);
+        EXPECT_EQ(run.out.substr(0, program_folder.path().size()), program_folder.path());
     } else {
         EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("zarvik: nothing joined; " + program_folder.path()), std::string::npos) << run.err;
         EXPECT_EQ(emptied, 0);
     }

@@ -1,5 +1,7 @@
 #include "front/command_line.h"
 
+#include <utility>
+
 namespace zarvik {
 namespace {
 
@@ -27,14 +29,20 @@ std::string_view text_after_program_name(std::string_view line) {
 }
 
 std::vector<std::string> split_command_line(std::string_view text) {
-    std::vector<std::string> arguments;
+    std::vector<std::string> texts;
+    for (CommandLineArgument& argument : split_command_line_arguments(text)) texts.push_back(std::move(argument.text));
+    return texts;
+}
+
+std::vector<CommandLineArgument> split_command_line_arguments(std::string_view text) {
+    std::vector<CommandLineArgument> arguments;
     std::size_t at = 0;
     const std::size_t end = text.size();
     for (;;) {
         while (at < end && is_blank(text[at])) ++at;
         if (at == end) break;
         std::string argument;
-        bool quoted = false;
+        bool quoted = false, was_quoted = false;
         while (at < end && (quoted || !is_blank(text[at]))) {
             const char c = text[at];
             if (c == '\\') {
@@ -52,6 +60,7 @@ std::vector<std::string> split_command_line(std::string_view text) {
                     at += 2;
                 } else {
                     quoted = !quoted;
+                    was_quoted = true;
                     ++at;
                 }
             } else {
@@ -59,7 +68,7 @@ std::vector<std::string> split_command_line(std::string_view text) {
                 ++at;
             }
         }
-        arguments.push_back(std::move(argument));
+        arguments.push_back(CommandLineArgument{std::move(argument), was_quoted});
     }
     return arguments;
 }

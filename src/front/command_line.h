@@ -31,6 +31,14 @@ std::string_view text_after_program_name(std::string_view whole_line);
 // not they were quoted.
 std::vector<std::string> split_command_line(std::string_view text);
 
+// The same, telling for each argument whether any of it was in quotes: such
+// an argument is taken as written, never as a pattern of file names.
+struct CommandLineArgument {
+    std::string text;
+    bool quoted = false;
+};
+std::vector<CommandLineArgument> split_command_line_arguments(std::string_view text);
+
 // A non-empty text is a command line even when it holds no argument.
 CommandLine command_line_from_text(std::string_view text);
 

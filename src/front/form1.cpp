@@ -1,6 +1,7 @@
 #include "front/form1.h"
 
 #include <ctime>
+#include <utility>
 
 #include "front/executable_path.h"
 #include "front/join_outcome.h"
@@ -28,21 +29,24 @@ void report_failures(const JoinReport& report, std::FILE* stream) {
     std::fflush(stream);
 }
 
-Form1::LoadResult Form1::Form_Load(const CommandLine& command_line, const std::string& executable_path) {
+Form1::LoadResult Form1::Form_Load(const CommandLine& command_line, const std::string& executable_path,
+                                   const JoinProgressHook& progress) {
     OutputFolder = folder_of(executable_path);
-    if (command_line.empty) return LoadResult{.show_window = true};
+    if (command_line.empty) return LoadResult{.show_window = true, .exit_status = 0, .joined = false, .report = {}};
 
     List1.clear();
     for (const std::string& path : command_line.paths) List1.add(path);
-    const JoinReport report = JoinListedFiles();
-    report_failures(report, stderr);
-    return LoadResult{.show_window = false, .exit_status = report.everything_joined() ? 0 : 1};
+    JoinReport report = JoinListedFiles(progress);
+    const int exit_status = report.everything_joined() ? 0 : 1;
+    return LoadResult{.show_window = false, .exit_status = exit_status, .joined = true, .report = std::move(report)};
 }
 
 bool Form1::Form_OLEDragDrop(std::vector<std::string> Data, JoinWorker& worker) {
     return worker.start(std::move(Data), OutputFolder);
 }
 
-JoinReport Form1::JoinListedFiles() { return join_files(List1, OutputFolder, std::time(nullptr)); }
+JoinReport Form1::JoinListedFiles(const JoinProgressHook& progress) {
+    return join_files(List1, OutputFolder, std::time(nullptr), progress);
+}
 
 }  // namespace zarvik

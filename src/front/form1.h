@@ -25,11 +25,15 @@ public:
     struct LoadResult {
         bool show_window = false;
         int exit_status = 0;  // when the window is not shown: the program ends with this
+        bool joined = false;  // a command-line join ran: `report` says how it went
+        JoinReport report;    // for the caller to tell
     };
 
     // Fixes OutputFolder, and on a non-empty command line joins its paths and
-    // says that the program ends without showing the window.
-    LoadResult Form_Load(const CommandLine& command_line, const std::string& executable_path);
+    // says that the program ends without showing the window. `progress` sees
+    // that join (see JoinProgressHook).
+    LoadResult Form_Load(const CommandLine& command_line, const std::string& executable_path,
+                         const JoinProgressHook& progress = {});
 
     // A drop of files: its paths, and only its paths, are joined into
     // OutputFolder on `worker`'s thread, which sorts them into a list of the
@@ -41,7 +45,7 @@ public:
     std::string OutputFolder;
 
 private:
-    JoinReport JoinListedFiles();
+    JoinReport JoinListedFiles(const JoinProgressHook& progress = {});
 };
 
 }  // namespace zarvik

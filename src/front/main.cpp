@@ -1,21 +1,59 @@
 // Start-up: the command line goes to Form1; with none, the drop window opens.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <new>
 
 #include "front/command_line.h"
 #include "front/executable_path.h"
 #include "front/form1.h"
+#include "front/notification_text.h"
+#include "front/posix/desktop_notification.h"
+#include "front/progress_line.h"
 #include "front/start_up.h"
 #include "front/window_module.h"
 
 namespace {
+
+// A command-line run's outcome, besides the lines on standard error: the
+// output's path, progress on a terminal, and a notification where nobody
+// reads a terminal. With no arguments, the window.
+int start(int argc, char** argv, const std::string& executable) {
+    zarvik::Form1 form;
+    // The desktop is told whether an output of this minute was there before.
+    const bool notifying = argc > 1 && zarvik::notification_wanted();
+    const std::string output_expected = zarvik::folder_of(executable) + zarvik::output_file_name(std::time(nullptr));
+    struct stat earlier {};
+    const bool earlier_there = notifying && stat(output_expected.c_str(), &earlier) == 0;
+
+    zarvik::ProgressLine progress(stderr);
+    const auto load = zarvik::start_up(form, zarvik::command_line_from_arguments(argc, argv), executable,
+                                       isatty(STDERR_FILENO) ? progress.hook() : zarvik::JoinProgressHook{});
+    if (load.show_window) return zarvik::run_window(form, form.OutputFolder, argc, argv);
+    if (!load.joined) return load.exit_status;
+
+    progress.erase();
+    const zarvik::JoinReport& report = load.report;
+    zarvik::report_failures(report, stderr);
+    // One line, the output's whole path, for `out=$(zarvik *.mpg)` and for
+    // a user who would not otherwise know where it went.
+    if (report.output_in_place()) {
+        std::printf("%s\n", report.output_path.c_str());
+        std::fflush(stdout);
+    }
+    if (notifying) {
+        const bool replaced = earlier_there && report.output_in_place() && report.output_path == output_expected;
+        zarvik::show_notification(zarvik::notification_text(report, replaced), report.output_path);
+    }
+    return load.exit_status;
+}
 
 int run(int argc, char** argv) {
     // A file-size limit should make a write fail (and be reported), not kill
@@ -27,10 +65,7 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "zarvik: /proc/self/exe: %s\n", std::strerror(errno));
         return 1;
     }
-    zarvik::Form1 form;
-    const auto load = zarvik::start_up(form, zarvik::command_line_from_arguments(argc, argv), executable);
-    if (!load.show_window) return load.exit_status;
-    return zarvik::run_window(form, form.OutputFolder, argc, argv);
+    return start(argc, argv, executable);
 }
 
 void say(const char* text) {

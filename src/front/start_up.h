@@ -9,7 +9,9 @@
 
 namespace zarvik {
 
-// Takes a first option out of `command_line`, then loads `form` (Form_Load).
-Form1::LoadResult start_up(Form1& form, CommandLine command_line, const std::string& executable_path);
+// Takes a first option out of `command_line`, then loads `form` (Form_Load);
+// `progress` sees a command-line join.
+Form1::LoadResult start_up(Form1& form, CommandLine command_line, const std::string& executable_path,
+                           const JoinProgressHook& progress = {});
 
 }  // namespace zarvik

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "join/native_file.h"
 
@@ -38,5 +39,14 @@ using CopyProgress = std::function<bool(std::uint64_t copied)>;
 // Reads from `in` and writes to `out` at their current offsets. Memory use is
 // bounded whatever `length` is (kToTheEnd included).
 CopyResult copy_exactly(NativeFile in, NativeFile out, std::uint64_t length, const CopyProgress& progress = {});
+
+// Reads `buffer.size()` bytes from `in` at its current offset into `buffer`:
+// `copied` says how many came, fewer only where the input ended first (then
+// `input_ended_early`) or a read failed (`error`).
+CopyResult read_exactly(NativeFile in, std::span<char> buffer);
+
+// Writes all of `bytes` to `out` at its current offset: `copied` says how
+// many were written before a write failed (`error`, `failed_on_write`).
+CopyResult write_all(NativeFile out, std::span<const char> bytes);
 
 }  // namespace zarvik

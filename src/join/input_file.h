@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "join/clip_format.h"
 #include "join/join_engine.h"
 #include "join/native_file.h"
 
 namespace zarvik {
+
+// Inputs of at most this many bytes are read whole, each with one read, and
+// told apart by those bytes; larger ones are copied in steps.
+inline constexpr std::uint64_t kReadWholeLimit = 64 * 1024;
 
 class InputFile {
 public:
@@ -22,6 +27,10 @@ public:
 
     bool is_open() const { return open_; }
     NativeFile file() const { return file_; }
+
+    // Its format, told by its first bytes; read where they lie, so that a
+    // copy still starts at its beginning.
+    ClipFormat format_from_head() const;
 
     // Whether its size or its times differ from when it was opened: tells a
     // file that shrank from one that never held what it stated.

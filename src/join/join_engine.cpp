@@ -7,6 +7,7 @@
 #include "join/copy.h"
 #include "join/input_file.h"
 #include "join/output_file.h"
+#include "join/small_inputs.h"
 #include "join/system_error.h"
 
 namespace zarvik {
@@ -77,6 +78,7 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
         output.written(copied);
         return !progress || progress(JoinProgress{i, count, copied, input_size});
     };
+    SmallInputs small;
     for (; i < count; ++i) {
         InputReport& input = report.inputs[i];
         InputFile file(input.path, input);
@@ -86,6 +88,36 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
             report.abandoned = true;
             break;
         }
+        if (input.size > 0 && input.size <= kReadWholeLimit) {
+            const std::span<char> bytes = small.room(static_cast<std::size_t>(input.size));
+            const CopyResult read = read_exactly(file.file(), bytes);
+            if (!read.complete(input.size)) {
+                input.status = status_of(read, file);
+                input.error = read.error;
+                continue;  // nothing of it was written
+            }
+            input.format = clip_format_of(std::span(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                    std::min<std::size_t>(bytes.size(), kClipFormatHeadSize)));
+            input.status = InputStatus::Joined;  // unless writing it fails
+            small.add(i, bytes.size());
+            if (progress && !progress(JoinProgress{i, count, input_size, input_size})) {
+                report.abandoned = true;
+                break;
+            }
+            if (small.full()) {
+                if (const int error = small.write_to(output, report.inputs); error != 0) {
+                    report.output_error = error;
+                    return report;
+                }
+            }
+            continue;
+        }
+        // What came before goes first.
+        if (const int error = small.write_to(output, report.inputs); error != 0) {
+            report.output_error = error;
+            return report;
+        }
+        input.format = file.format_from_head();
         // A file that states no size may still have content (procfs): it is
         // read to its end. A truly empty one then gives nothing, as before.
         const std::uint64_t wanted = input.size == 0 ? kToTheEnd : input.size;
@@ -109,6 +141,10 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
         }
     }
     if (report.abandoned) return report;  // the unnamed output goes with `output`
+    if (const int error = small.write_to(output, report.inputs); error != 0) {
+        report.output_error = error;
+        return report;
+    }
     report.nothing_joined = count > 0 && std::none_of(report.inputs.begin(), report.inputs.end(),
                                                       [](const InputReport& input) {
                                                           return input.status == InputStatus::Joined;

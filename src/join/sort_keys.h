@@ -12,9 +12,15 @@ namespace zarvik {
 // "" for the platform's default.
 std::string collation_locale_from_environment();
 
+// Whether, in `locale` (as SortKeyMaker takes it), paths of printable ASCII
+// only sort by ascii_sort_key() exactly as by the collation's own keys, so
+// that a list of such paths needs no collator at all.
+bool ascii_keys_follow_collation(const std::string& locale);
+
 class SortKeyMaker {
 public:
     // An unknown locale falls back to the platform's default collation.
+    // Opens the collation, which may load a library: made only when needed.
     explicit SortKeyMaker(const std::string& locale);
     ~SortKeyMaker();
     SortKeyMaker(const SortKeyMaker&) = delete;

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "join/sort_keys.h"
@@ -28,18 +27,24 @@ public:
 
 private:
     struct Entry {
-        std::string sort_key;  // compared as bytes
         std::string path;
+        std::string sort_key;  // compared as bytes; made when the list is next read
     };
     void settle() const;
+    void make_keys() const;
 
-    SortKeyMaker keys_;
-    // Additions land in pending_ and are merged in before anything is read, so
-    // adding n paths costs O(n log n) rather than one shift of the list each.
-    // The order is total (ties go by bytes), so this is the same list an
-    // insert-in-place would give.
-    mutable std::vector<Entry> sorted_;
-    mutable std::vector<Entry> pending_;
+    std::string locale_;
+    bool ascii_keys_allowed_;
+    // Opened the first time a path needs the collation, and kept for the
+    // list's life.
+    mutable std::unique_ptr<SortKeyMaker> collation_;
+    // Additions are appended and the whole list sorted before anything is
+    // read: callers fill the list, then read it. The order is total (ties go
+    // by bytes), so this is the list an insert at the sorted place would give.
+    mutable std::vector<Entry> entries_;
+    mutable std::size_t keyed_ = 0;  // entries_[0, keyed_) have their key
+    mutable bool keys_by_collation_ = false;
+    mutable bool sorted_ = true;
 };
 
 }  // namespace zarvik

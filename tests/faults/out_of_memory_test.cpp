@@ -27,15 +27,19 @@ TEST(OutOfMemory, IsSaidAndNothingIsLeftBehind) {
     write_file(clip, "0123456789");
     const std::vector<std::string> arguments(3000, clip);
 
-    // From too little to start at all, up by half a megabyte, to the first limit
-    // that lets the whole join through: every failure on the way must be said.
+    // From too little to start at all, up by a quarter of a megabyte, to the
+    // first limit that lets the whole join through: every failure on the way
+    // must be said. (A run that needs no collator loads no ICU and fits in a
+    // few megabytes.)
     int said = 0, could_not_start = 0;
-    rlim_t limit = 16 << 20;
-    for (; limit < (512u << 20); limit += 512 << 10) {
+    rlim_t limit = 4 << 20;
+    for (; limit < (512u << 20); limit += 256 << 10) {
         SCOPED_TRACE("address space limited to " + std::to_string(limit >> 10) + " KiB");
         const auto run = run_program(program, arguments, RunOptions{.address_space_limit = limit});
         ASSERT_TRUE(run.exited) << "killed by signal " << run.signal << ": " << run.err;
-        if (run.exit_status == 127 && run.err.find("error while loading shared libraries") != std::string::npos) {
+        const bool loader_failed = run.err.find("error while loading shared libraries") != std::string::npos ||
+                                   run.err.find("cannot allocate TLS data structures") != std::string::npos;
+        if (run.exit_status == 127 && loader_failed) {
             ++could_not_start;  // the dynamic loader's failure, before the program runs
             continue;
         }

@@ -46,7 +46,8 @@ std::ostream& operator<<(std::ostream& out, const Room& value) { return out << v
 std::vector<std::string> make_inputs(const std::string& folder, const std::vector<std::uint64_t>& sizes) {
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        paths.push_back(folder + std::to_string(i + 1) + ".clip");
+        // Two digits, so that the names sort in the order they are made.
+        paths.push_back(folder + (i < 9 ? "0" : "") + std::to_string(i + 1) + ".clip");
         write_pattern_file(paths.back(), sizes[i], 7 * i + 3);
     }
     return paths;
@@ -87,6 +88,12 @@ const std::vector<Room> kSizeLimits = {
     {"OneByteShort", {200 * K, 128 * K, 5}, 200 * K + 128 * K + 4},
     {"FirstInputAloneTooBig", {2048 * K, 1 * K, 2 * K + 3}, 1024 * K},
     {"NoRoomAtAll", {10, 0, 70 * K}, 0},
+    // Small inputs are written out together: the limit falls inside what was
+    // gathered, and each input after it still gets its own chance.
+    {"SmallInputsWrittenTogether", {40 * K, 64 * K, 1 * K, 3, 64 * K + 1, 60 * K, 2 * K}, 100 * K},
+    {"ManySmallInputs", {60 * K, 60 * K, 60 * K, 60 * K, 60 * K, 60 * K, 60 * K, 60 * K, 60 * K, 60 * K,
+                         60 * K, 60 * K, 60 * K, 60 * K, 60 * K, 60 * K, 60 * K, 60 * K, 60 * K, 60 * K, 5 * K},
+     610 * K},
 };
 
 struct Placement {
@@ -240,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Room{"LaterInputsStillFit", {600 * K, 900 * K, 100 * K + 5, 0, 300 * K}, 256},
                       Room{"FullToTheLastPage", {300 * K + 1, 200 * K - 1, 3 * kPage}, pages_for(500 * K + 3 * kPage)},
                       Room{"OnePageShort", {300 * K + 1, 200 * K - 1, 3 * kPage}, pages_for(500 * K + 3 * kPage) - 1},
-                      Room{"NoRoomAtAll", {10, 0, 70 * K}, 0}),
+                      Room{"NoRoomAtAll", {10, 0, 70 * K}, 0},
+                      Room{"SmallInputsWrittenTogether", {40 * K, 64 * K, 1 * K, 3, 64 * K + 1, 60 * K, 2 * K}, 25}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,11 @@
 // SortedFileList on any byte strings, in a few collation locales: the order it
-// reads back must be a strict total order of the bytes (two paths tie only
+// reads back must be ICU's own (its sort keys, ties by bytes), whichever way
+// the list took to it; a strict total order of the bytes (two paths tie only
 // when they are the same bytes), transitive, and the same whatever order the
 // paths were added in.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -30,6 +33,36 @@ zarvik::SortedFileList& list_for(const std::string& locale) {
     return *list;
 }
 
+// ICU's sort key of a path, as the list's collation makes it: text that is not
+// UTF-8 collates as U+FFFD.
+std::string icu_key(const std::string& locale, const std::string& path) {
+    struct Close {
+        void operator()(UCollator* collator) const { ucol_close(collator); }
+    };
+    static std::map<std::string, std::unique_ptr<UCollator, Close>> collators;
+    auto& open = collators[locale];
+    UErrorCode status = U_ZERO_ERROR;
+    if (!open) {
+        open.reset(ucol_open(locale.c_str(), &status));
+        if (U_FAILURE(status)) {
+            status = U_ZERO_ERROR;
+            open.reset(ucol_open("", &status));
+        }
+        check(U_SUCCESS(status), "ICU has no collator");
+        ucol_setStrength(open.get(), UCOL_SECONDARY);
+    }
+    UCollator* collator = open.get();
+    std::u16string text(path.size(), u'\0');
+    int32_t length = 0;
+    u_strFromUTF8WithSub(text.data(), static_cast<int32_t>(text.size()), &length, path.data(),
+                         static_cast<int32_t>(path.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) length = 0;
+    std::string key(ucol_getSortKey(collator, text.data(), length, nullptr, 0), '\0');
+    ucol_getSortKey(collator, text.data(), length, reinterpret_cast<std::uint8_t*>(key.data()),
+                    static_cast<int32_t>(key.size()));
+    return key;
+}
+
 std::vector<std::string> sorted(zarvik::SortedFileList& list, const std::vector<std::string>& paths) {
     list.clear();
     for (const std::string& path : paths) list.add(path);
@@ -44,7 +77,8 @@ std::vector<std::string> sorted(zarvik::SortedFileList& list, const std::vector<
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     static const char* const kLocales[] = {"", "en_US", "de_DE", "sv_SE", "tr_TR", "ja_JP", "fr_CA", "xx_NONE"};
-    zarvik::SortedFileList& list = list_for(input.PickValueInArray(kLocales));
+    const std::string locale = input.PickValueInArray(kLocales);
+    zarvik::SortedFileList& list = list_for(locale);
     const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 32);
     // Paths of one list share long beginnings (their folder): the sort must
     // look past them.
@@ -61,6 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     check(a == b, "the list does not hold exactly the paths added");
+
+    // ICU's order, whether the list asked ICU or sorted plain ASCII paths
+    // without it.
+    std::vector<std::pair<std::string, std::string>> keyed;
+    for (const std::string& path : paths) keyed.emplace_back(icu_key(locale, path), path);
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < keyed.size(); ++i) check(order[i] == keyed[i].second, "the order is not ICU's");
 
     // Independent of the order of adding.
     std::vector<std::string> reversed(paths.rbegin(), paths.rend());

@@ -8,7 +8,11 @@
 #   starts the installed program with every file (%F), the icon is in the
 #   theme, `gio launch` of the entry with two clips makes one output holding
 #   both in order, `zarvik` on PATH writes beside the real program, and a
-#   reinstall elsewhere and scripts/uninstall leave nothing but the outputs.
+#   reinstall elsewhere and scripts/uninstall leave nothing but the outputs
+#   (not the folders install made);
+# - the default program for the entry's types (a player the system offers) is
+#   the same before install, after it and after uninstall, while Zarvik is
+#   offered for them.
 # The copy builds its own release program, as a new user's first command does:
 # that build from nothing is part of what is tested, so it cannot be the test
 # command's build.
@@ -70,9 +74,33 @@ output=$(sed -n 's/^Output: \(.*\) ([0-9]* bytes)$/\1/p' "$work/relative.err")
 # --- Install for a user whose HOME is a temporary folder
 home="$work/home"
 mkdir "$home"
-as_user() { env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" PATH="$home/.local/bin:$PATH" "$@"; }
+# The system has a player for MPEG video, not named as any type's default.
+system_data="$work/system-data"
+mkdir -p "$system_data/applications"
+printf '%s\n' '[Desktop Entry]' Type=Application Name=Player 'Exec=true %F' \
+    'MimeType=video/mpeg;video/mp2t;' >"$system_data/applications/test-player.desktop"
+update-desktop-database "$system_data/applications"
+# No session bus: the entry's runs have no terminal, and would otherwise show
+# their outcome on the desktop the test runs in.
+as_user() {
+    env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u DBUS_SESSION_BUS_ADDRESS HOME="$home" PATH="$home/.local/bin:$PATH" \
+        XDG_DATA_DIRS="$system_data:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" "$@"
+}
+default_for() { as_user env LC_ALL=C gio mime "$1" 2>/dev/null | sed -n 's/^Default application for .*: //p'; }
+# Each type's default stays the player's, and Zarvik is offered for it.
+defaults_are_the_players() {
+    local type
+    for type in video/mpeg video/mp2t; do
+        [ "$(default_for "$type")" = test-player.desktop ] || fail "$1: the default for $type is $(default_for "$type")"
+    done
+}
+defaults_are_the_players "before install"
 as_user "$clone/scripts/install" >"$work/install.out" 2>"$work/install.err" ||
     { fail "install failed: $(cat "$work/install.err")"; }
+defaults_are_the_players "after install"
+# Read whole first: grep -q would end the pipe early, and pipefail take that for a failure.
+offered=$(as_user gio mime video/mpeg 2>/dev/null || true)
+grep -q '^[[:space:]]*zarvik\.desktop$' <<<"$offered" || fail "Zarvik is not offered for video/mpeg: $offered"
 folder="$(as_user xdg-user-dir VIDEOS)/Zarvik"
 data="$home/.local/share"
 entry="$data/applications/zarvik.desktop"
@@ -129,6 +157,11 @@ left=$(cd "$home" && find . \( -type f -o -type l \) ! -path './.cache/*' | sort
 expected=$(cd "$home" && find . -name 'mpg-*.mpg' | sort)
 [ "$left" = "$expected" ] || fail "uninstall left more than the outputs: $left"
 [ -n "$expected" ] || fail "uninstall took the outputs"
+# The folders install made (~/.local/bin, ~/.local/share/...) are gone; those
+# that hold outputs stay.
+empty=$(cd "$home" && find . -mindepth 1 -type d -empty ! -path './.cache*')
+[ -z "$empty" ] || fail "uninstall left empty folders: $empty"
+defaults_are_the_players "after uninstall"
 
 if [ "$failures" -gt 0 ]; then
     for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }; done

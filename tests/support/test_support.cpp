@@ -161,6 +161,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         const std::string variable(*e);
         const std::string name = variable.substr(0, variable.find('='));
         const auto& unset = options.unset_environment;
+        // A run without a terminal would show its outcome on the desktop the
+        // tests were started from: never, unless a test gives its own bus.
+        if (name == "DBUS_SESSION_BUS_ADDRESS") continue;
         if (std::find(unset.begin(), unset.end(), name) == unset.end()) environment_text.push_back(variable);
     }
     environment_text.insert(environment_text.end(), options.environment.begin(), options.environment.end());

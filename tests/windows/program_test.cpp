@@ -156,10 +156,11 @@ TEST(Program, JoinsInSortedOrderIntoTheOutputBesideItself) {
     const std::time_t before = std::time(nullptr);
     const Ran run = run_program(program, R"(c.mpg A.mpg "sub\b.mpg")", place / "in");
     EXPECT_EQ(run.exit_code, 0u) << run.messages;
-    EXPECT_EQ(run.messages, "");
     const auto outputs = names_in(place / "program", is_output);
     ASSERT_EQ(outputs.size(), 1u);
     const std::string name = outputs.front();
+    // Only the output's whole path, one line, for a script to go on with.
+    EXPECT_EQ(run.messages, narrow((place / "program" / wide(name)).wstring()) + "\r\n");
     EXPECT_TRUE(name == output_file_name(before) || name == output_file_name(std::time(nullptr))) << name;
     EXPECT_EQ(contents(place / "program" / name), "AAcbbb");
     EXPECT_TRUE(names_in(place / "program", is_temporary).empty());
@@ -194,6 +195,47 @@ TEST(Program, CommandLineTextsAsWindowsCallersWriteThem) {
             EXPECT_TRUE(names_in(place.path(), is_output).empty());
         else
             EXPECT_EQ(the_output_in(place.path()), c.joined);
+    }
+}
+
+// cmd leaves patterns to the program, which expands them as Windows programs
+// do; a quoted argument is a name as written.
+TEST(Program, UnquotedPatternsNameTheFilesThatMatch) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string joined;  // the output's bytes; "" for no output
+        DWORD exit_code;
+        std::string said;  // a line standard error must hold, or ""
+    };
+    const Case cases[] = {
+        {"a pattern", "*.mpg", "ab", 0, ""},
+        {"a pattern in a folder, another, a plain path", R"(sub\?.mpg c.tx? b.mpg)", "btd", 0, ""},
+        {"a pattern with the folder's whole path", R"(PLACE\sub\*)", "d", 0, ""},
+        {"a quoted pattern is a name", R"("*.mpg")", "", 1, "zarvik: *.mpg: "},
+        {"a pattern in the folder part is not expanded", R"(s*\d.mpg a.mpg)", "a", 1, R"(zarvik: s*\d.mpg: )"},
+        {"a pattern that matches nothing, with a file", "*.avi a.mpg", "a", 1, "zarvik: *.avi: no file matches"},
+        {"only patterns that match nothing", "*.avi x?.mpg", "", 1, "zarvik: x?.mpg: no file matches"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder place;
+        const fs::path program = install_program(place / "program");
+        put(place / "a.mpg", "a");
+        put(place / "b.mpg", "b");
+        put(place / "c.txt", "t");
+        put(place / "sub/d.mpg", "d");
+        std::string text = c.text;
+        if (text.starts_with("PLACE")) text.replace(0, 5, narrow(place.path().wstring()));
+        const Ran run = run_program(program, text, place.path());
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.messages;
+        if (c.joined.empty())
+            EXPECT_TRUE(names_in(place / "program", is_output).empty());
+        else
+            EXPECT_EQ(the_output_in(place / "program"), c.joined);
+        if (!c.said.empty()) {
+            EXPECT_NE(run.messages.find(c.said), std::string::npos) << run.messages;
+        }
     }
 }
 

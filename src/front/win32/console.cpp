@@ -1,5 +1,6 @@
 #include "front/win32/console.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -34,6 +35,12 @@ bool use_parent_console() {
 void leave_own_console() {
     DWORD processes[2];
     if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
+}
+
+bool error_stream_is_console() {
+    DWORD mode = 0;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr)));
+    return usable(handle) && GetConsoleMode(handle, &mode);
 }
 
 }  // namespace zarvik

@@ -12,6 +12,9 @@ namespace zarvik {
 // nowhere to go: Send To, a drop on the program's icon, a shortcut.
 bool use_parent_console();
 
+// Whether standard error is a console a user watches (not a file or a pipe).
+bool error_stream_is_console();
+
 // Lets go of a console that no other program shares: zarvik.com started from
 // Explorer rather than from a prompt gets one of its own, which would stay
 // open behind the drop window for nothing.

@@ -6,15 +6,18 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "front/command_line.h"
 #include "front/executable_path.h"
 #include "front/form1.h"
 #include "front/program_options.h"
+#include "front/progress_line.h"
 #include "front/start_up.h"
 #include "front/win32/console.h"
 #include "front/win32/drop_window.h"
+#include "front/win32/wildcards.h"
 #include "join/system_error.h"
 #include "join/windows/wide_path.h"
 
@@ -25,7 +28,10 @@ namespace {
 
 int run() {
     const std::string whole_line = zarvik::narrow(GetCommandLineW());
-    zarvik::CommandLine command_line = zarvik::command_line_from_text(zarvik::text_after_program_name(whole_line));
+    const std::string_view text = zarvik::text_after_program_name(whole_line);
+    const zarvik::ExpandedArguments arguments =
+        zarvik::expand_file_name_patterns(zarvik::split_command_line_arguments(text));
+    zarvik::CommandLine command_line{.empty = text.empty(), .paths = arguments.paths};
     const bool messages_read = command_line.empty || zarvik::use_parent_console();
 
     const std::string executable = zarvik::running_executable_path();
@@ -37,17 +43,41 @@ int run() {
     zarvik::Form1 form;
     if (!messages_read) {
         // Nobody would read a line on standard error: the window shows the
-        // join and its outcome instead.
+        // join and its outcome instead. A pattern that matched nothing goes
+        // too, to be named as not found.
         zarvik::CommandLine paths = command_line;
+        paths.paths.insert(paths.paths.end(), arguments.unmatched.begin(), arguments.unmatched.end());
         if (zarvik::take_option(paths, zarvik::something_at) == zarvik::StartRequest::Run && !paths.empty) {
             form.Form_Load(zarvik::CommandLine{.empty = true, .paths = {}}, executable);
             return zarvik::run_drop_window_joining(form, std::move(paths.paths));
         }
     }
-    const auto load = zarvik::start_up(form, std::move(command_line), executable);
-    if (!load.show_window) return load.exit_status;
-    zarvik::leave_own_console();
-    return zarvik::run_drop_window(form);
+    // A pattern cannot be a file's name: one that matches nothing is said,
+    // and the run fails, rather than the pattern being taken for a name.
+    for (const std::string& pattern : arguments.unmatched)
+        std::fprintf(stderr, "zarvik: %s: no file matches\n", pattern.c_str());
+    if (!arguments.unmatched.empty() && command_line.paths.empty()) {
+        std::fputs("zarvik: nothing joined; no output made\n", stderr);
+        return 1;
+    }
+    zarvik::ProgressLine progress(stderr);
+    const auto load = zarvik::start_up(form, std::move(command_line), executable,
+                                       zarvik::error_stream_is_console() ? progress.hook() : zarvik::JoinProgressHook{});
+    if (load.show_window) {
+        zarvik::leave_own_console();
+        return zarvik::run_drop_window(form);
+    }
+    if (!load.joined) return load.exit_status;
+
+    progress.erase();
+    zarvik::report_failures(load.report, stderr);
+    // One line, the output's whole path, for a script that goes on with it and
+    // for a user who would not otherwise know where it went.
+    if (load.report.output_in_place()) {
+        std::printf("%s\n", load.report.output_path.c_str());
+        std::fflush(stdout);
+    }
+    return arguments.unmatched.empty() ? load.exit_status : 1;
 }
 
 }  // namespace

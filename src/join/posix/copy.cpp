@@ -153,4 +153,41 @@ CopyResult copy_exactly(NativeFile in, NativeFile out, std::uint64_t length, con
     return Copier(in, out, length, progress).run();
 }
 
+CopyResult read_exactly(NativeFile in, std::span<char> buffer) {
+    CopyResult result;
+    for (int interruptions = 0; result.copied < buffer.size();) {
+        const ssize_t got = read(in, buffer.data() + result.copied, buffer.size() - result.copied);
+        if (got > 0) {
+            result.copied += static_cast<std::uint64_t>(got);
+            interruptions = 0;
+        } else if (got == 0) {
+            result.input_ended_early = true;
+            break;
+        } else if (errno != EINTR || ++interruptions >= kInterruptionsWithoutProgress) {
+            result.error = errno;
+            break;
+        }
+    }
+    return result;
+}
+
+CopyResult write_all(NativeFile out, std::span<const char> bytes) {
+    CopyResult result;
+    for (int interruptions = 0; result.copied < bytes.size();) {
+        const ssize_t put = write(out, bytes.data() + result.copied, bytes.size() - result.copied);
+        if (put > 0) {
+            result.copied += static_cast<std::uint64_t>(put);
+            interruptions = 0;
+        } else if (put < 0 && errno == EINTR && ++interruptions < kInterruptionsWithoutProgress) {
+            continue;
+        } else {
+            // A write that moves nothing without an error would loop for ever.
+            result.error = put < 0 ? errno : EIO;
+            result.failed_on_write = true;
+            break;
+        }
+    }
+    return result;
+}
+
 }  // namespace zarvik

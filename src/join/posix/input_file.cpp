@@ -14,9 +14,6 @@
 namespace zarvik {
 namespace {
 
-// The smallest page Linux uses.
-constexpr off_t kOnePage = 4096;
-
 std::int64_t nanoseconds(const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
@@ -59,13 +56,17 @@ InputFile::InputFile(const std::string& path, InputReport& report) {
     }
     // A file that states no size is read to its end, and may be a kernel file
     // that waits for data to come (/proc/kmsg): O_NONBLOCK stays, so that it
-    // answers "try again" rather than hang the join. Other regular files read
-    // the same with or without it; O_NONBLOCK is the only flag F_SETFL sets
+    // answers "try again" rather than hang the join. On other regular files
+    // it changes nothing for read(), all that a small input gets, so it stays
+    // there too (20,000 small files: 20,000 calls saved). A larger one goes
+    // through the kernel's copy calls and is cleared first: one call beside a
+    // copy of more than 64 KiB. O_NONBLOCK is the only flag F_SETFL sets
     // here, so setting none clears it without reading the flags first.
-    if (info.st_size > 0) fcntl(file_, F_SETFL, 0);
-    // A file of one page at most is read in one go whatever the read-ahead,
+    if (static_cast<std::uint64_t>(info.st_size) > kReadWholeLimit) fcntl(file_, F_SETFL, 0);
+    // A file read whole with one read is brought in whatever the read-ahead,
     // so advising it is a system call for nothing (20,000 small files: 20,000).
-    if (info.st_size > kOnePage) posix_fadvise(file_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (static_cast<std::uint64_t>(info.st_size) > kReadWholeLimit)
+        posix_fadvise(file_, 0, 0, POSIX_FADV_SEQUENTIAL);
     // A temporary of a dead run, named to salvage it: other runs clearing
     // temporaries away leave alone one that is locked.
     const std::string_view file_name = std::string_view(path).substr(path.rfind('/') + 1);
@@ -76,10 +77,12 @@ InputFile::InputFile(const std::string& path, InputReport& report) {
     opened_modified_ = nanoseconds(info.st_mtim);
     opened_changed_ = nanoseconds(info.st_ctim);
     open_ = true;
-    // The head is read where it lies: the copy still starts at offset 0.
+}
+
+ClipFormat InputFile::format_from_head() const {
     unsigned char head[kClipFormatHeadSize];
     const ssize_t got = pread(file_, head, sizeof head, 0);
-    if (got > 0) report.format = clip_format_of(std::span(head, static_cast<std::size_t>(got)));
+    return got > 0 ? clip_format_of(std::span(head, static_cast<std::size_t>(got))) : ClipFormat::Other;
 }
 
 InputFile::~InputFile() {

@@ -41,12 +41,6 @@ bool open_input(HANDLE file, InputReport& report, BY_HANDLE_FILE_INFORMATION& in
         return false;
     }
     report.size = size_of(info);
-    unsigned char head[kClipFormatHeadSize];
-    DWORD got = 0;
-    if (ReadFile(file, head, sizeof head, &got, nullptr) && got > 0)
-        report.format = clip_format_of(std::span(head, static_cast<std::size_t>(got)));
-    // The copy starts at the beginning.
-    SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN);
     return true;
 }
 
@@ -65,6 +59,15 @@ InputFile::InputFile(const std::string& path, InputReport& report) {
     if (file != INVALID_HANDLE_VALUE) file_ = file;
     opened_size_ = size_of(info);
     opened_modified_ = ticks(info.ftLastWriteTime);
+}
+
+ClipFormat InputFile::format_from_head() const {
+    unsigned char head[kClipFormatHeadSize];
+    DWORD got = 0;
+    const bool read = ReadFile(file_, head, sizeof head, &got, nullptr);
+    // The copy starts at the beginning.
+    SetFilePointerEx(file_, LARGE_INTEGER{}, nullptr, FILE_BEGIN);
+    return read && got > 0 ? clip_format_of(std::span(head, static_cast<std::size_t>(got))) : ClipFormat::Other;
 }
 
 bool InputFile::changed_since_opened() const {

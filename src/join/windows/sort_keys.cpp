@@ -11,6 +11,11 @@ namespace zarvik {
 // The user's locale is a setting of the system, not of the environment.
 std::string collation_locale_from_environment() { return ""; }
 
+// Windows' collation is cheap to reach (no library to load), and its order of
+// punctuation differs from the Unicode collation's root order: every path
+// goes through it.
+bool ascii_keys_follow_collation(const std::string&) { return false; }
+
 struct SortKeyMaker::Collation {
     std::wstring locale;  // empty: the user's default
 };

@@ -1,0 +1,22 @@
+// Sort keys for paths of printable ASCII only, made without a collator: most
+// paths are such, and opening a collation (ICU: loading the library and its
+// data) costs more than a small join. Used only where the platform says these
+// keys give its collation's order (ascii_keys_follow_collation).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarvik {
+
+// Whether every byte of `path` is a printable ASCII character (space to '~').
+// Control characters are left to the collator: it ignores most of them.
+bool is_printable_ascii(std::string_view path);
+
+// For a printable ASCII path: one byte a character, its place in the Unicode
+// collation's root order, where case does not count: space and punctuation,
+// then digits, then letters. Compared as bytes, keys order paths as that
+// collation does at secondary strength; they never contain a 0 byte.
+std::string ascii_sort_key(std::string_view path);
+
+}  // namespace zarvik

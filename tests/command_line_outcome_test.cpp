@@ -1,0 +1,127 @@
+// What a command-line run says besides its error lines: the progress line on a
+// terminal, and the words of the desktop notification for a run without one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "front/join_outcome.h"
+#include "front/notification_text.h"
+#include "front/progress_line.h"
+
+namespace zarvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProgressLineTest : public ::testing::Test {
+protected:
+    void SetUp() override { terminal = open_memstream(&buffer, &size); }
+    void TearDown() override {
+        std::fclose(terminal);
+        std::free(buffer);
+    }
+    // What was written since the last call.
+    std::string written() {
+        std::fflush(terminal);
+        const std::string text(buffer + taken, size - taken);
+        taken = size;
+        return text;
+    }
+
+    std::FILE* terminal = nullptr;
+    char* buffer = nullptr;
+    std::size_t size = 0, taken = 0;
+    std::chrono::steady_clock::time_point now{};
+};
+
+TEST_F(ProgressLineTest, ShowsALongJoinOnOneLineAndErasesIt) {
+    ProgressLine line(terminal, [this] { return now; });
+    const JoinProgressHook hook = line.hook();
+
+    now += 999ms;
+    EXPECT_TRUE(hook(JoinProgress{0, 12, 10, 100}));
+    EXPECT_EQ(written(), "") << "a join shorter than a second shows nothing";
+
+    now += 1ms;
+    EXPECT_TRUE(hook(JoinProgress{9, 12, 50, 100}));
+    EXPECT_EQ(written(), "\rzarvik: joining file 10 of 12 (50%)");
+
+    now += 100ms;
+    hook(JoinProgress{10, 12, 0, 0});
+    EXPECT_EQ(written(), "") << "redrawn a few times a second at most";
+
+    now += 100ms;
+    hook(JoinProgress{1, 12, 5, 100});  // a shorter text covers the longer one
+    EXPECT_EQ(written(), "\rzarvik: joining file 2 of 12 (5%)  ");
+
+    line.erase();
+    EXPECT_EQ(written(), "\r" + std::string(35, ' ') + "\r");
+    line.erase();
+    EXPECT_EQ(written(), "") << "erased once";
+}
+
+TEST_F(ProgressLineTest, AShortJoinLeavesTheTerminalAsItWas) {
+    {
+        ProgressLine line(terminal, [this] { return now; });
+        for (std::size_t i = 0; i < 3; ++i) line.update(JoinProgress{i, 3, 5, 10});
+    }
+    EXPECT_EQ(written(), "");
+}
+
+InputReport input(std::string path, InputStatus status, std::uint64_t size = 0, int error = 0) {
+    InputReport report;
+    report.path = std::move(path);
+    report.status = status;
+    report.size = size;
+    report.error = error;
+    return report;
+}
+
+JoinReport report_of(std::vector<InputReport> inputs, bool nothing_joined = false) {
+    JoinReport report;
+    report.output_path = "/home/u/Videos/Zarvik/mpg-2140.mpg";
+    report.nothing_joined = nothing_joined;
+    report.inputs = std::move(inputs);
+    return report;
+}
+
+// The notification says what the window's dialog says, under a title that
+// tells a failure at once, and whether an earlier output was replaced.
+struct NotificationCase {
+    const char* name;
+    JoinReport report;
+    bool replaced_earlier;
+    std::string summary;
+    std::string body_ends;
+};
+
+class NotificationWords : public ::testing::TestWithParam<NotificationCase> {};
+
+TEST_P(NotificationWords, AreTheOutcomesWithItsTitle) {
+    const NotificationCase& c = GetParam();
+    const NotificationText text = notification_text(c.report, c.replaced_earlier);
+    const JoinOutcome outcome = outcome_of(c.report);
+    EXPECT_EQ(text.summary, c.summary);
+    EXPECT_EQ(text.body, dialog_text(outcome) + c.body_ends);
+    EXPECT_EQ(text.output_made, outcome.output_made);
+    EXPECT_EQ(text.failed, outcome.failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, NotificationWords,
+    ::testing::Values(
+        NotificationCase{"AllJoined", report_of({input("/v/a.mpg", InputStatus::Joined, 2)}), false,
+                         "Joined 1 file into mpg-2140.mpg (2 bytes)", ""},
+        NotificationCase{"EarlierReplaced", report_of({input("/v/a.mpg", InputStatus::Joined, 2)}), true,
+                         "Joined 1 file into mpg-2140.mpg (2 bytes)", " It took the place of an earlier mpg-2140.mpg."},
+        NotificationCase{"SomeNotJoined",
+                         report_of({input("/v/a.mpg", InputStatus::Joined, 2),
+                                    input("/v/clips", InputStatus::NotRegularFile, 0, EISDIR)}),
+                         true, "Not everything was joined", " It took the place of an earlier mpg-2140.mpg."},
+        NotificationCase{"NothingJoined", report_of({input("/v/clips", InputStatus::NotRegularFile, 0, EISDIR)}, true),
+                         true, "No output was made", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zarvik

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# A command-line run started without a terminal (as a file manager's "Open
+# With" starts it), on a private session bus with a notification server and a
+# file manager of our own (desktop_services.py), which record each call:
+# - a server with buttons gets what was joined into which file and what was
+#   not and why, with a "Show in Folder" button; the user's click on it has the
+#   file manager show the output (or, with none on the bus, xdg-open open its
+#   folder); the run itself ends at once, answered or not;
+# - a server that reads markup gets a name with "&" escaped, and is told when
+#   an earlier output of the same name was replaced, or when no output was made;
+# - a run from a terminal whose standard error goes to a file shows nothing;
+# - with no server on the bus, the lines still go to standard error.
+#
+#   notification_test.sh PROGRAM
+#
+# Exits 77 (skipped) when a tool is missing, unless CI=true.
+set -euo pipefail
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+
+skip() {
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: $* (CI must run this test)"
+        exit 1
+    fi
+    echo "skipped: $*"
+    exit 77
+}
+for tool in dbus-daemon setsid script jq; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || skip "python3-dbus or python3-gi is not installed"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-notification-XXXXXX")
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+mkdir "$work/program" "$work/clips" "$work/clips/a folder"
+cp "$program" "$work/program/zarvik"
+program=$work/program/zarvik
+printf AA >"$work/clips/a.mpg"
+printf BB >"$work/clips/b.mpg"
+printf CC >"$work/clips/Tom & Jerry.mpg"
+
+# A private session bus, gone with the test.
+dbus-daemon --session --nofork --print-address=3 3>"$work/bus-address" 2>/dev/null &
+pids+=($!)
+wait_until 30 test -s "$work/bus-address" || { echo "FAIL: the session bus did not start"; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
+
+# start_services RECORD ARGUMENTS...: the services, once their names are theirs.
+services_pid=
+start_services() {
+    [ -n "$services_pid" ] && { kill "$services_pid"; wait "$services_pid" 2>/dev/null || true; }
+    /usr/bin/python3 "$here/desktop_services.py" "$@" &
+    services_pid=$!
+    pids+=("$services_pid")
+    wait_until 30 grep -qs '"ready"' "$1" || { echo "FAIL: the desktop services did not start"; exit 1; }
+}
+# notifications RECORD: the recorded Notify calls, one JSON object a line.
+notifications() { jq -c 'select(.call == "Notify")' "$1"; }
+# desktop_run NAME ARGUMENTS...: zarvik as a desktop starts it: no controlling
+# terminal, nothing on standard input, its words to files.
+desktop_run() {
+    local name=$1
+    shift
+    local status=0
+    (cd "$work/clips" && setsid "$program" "$@" </dev/null >"$work/$name.out" 2>"$work/$name.err") || status=$?
+    echo "$status" >"$work/$name.status"
+}
+
+# --- A server with buttons; the user clicks "Show in Folder"
+record=$work/buttons.json
+start_services "$record" --capabilities actions,body --answer show-in-folder
+desktop_run buttons b.mpg "a folder" a.mpg
+[ "$(cat "$work/buttons.status")" = 1 ] || fail "a run with a folder among its inputs did not exit 1"
+output=$(cat "$work/buttons.out")
+[ "$(cat "$output" 2>/dev/null)" = AABB ] || fail "standard output does not name the output: '$output'"
+grep -qxF 'zarvik: a folder: Is a folder' "$work/buttons.err" || fail "the folder is not said on standard error"
+wait_until 30 test -n "$(notifications "$record")" || fail "no notification"
+notification=$(notifications "$record")
+name=$(basename "$output")
+jq -e --arg name "$name" --arg folder "$work/program" '
+    .summary == "Not everything was joined" and
+    (.body | startswith("Not joined:\na folder: Is a folder")) and
+    (.body | contains("\($name) was made from the rest, 2 files (4 bytes), in \($folder).")) and
+    .actions == ["show-in-folder", "Show in Folder"] and
+    .hints["desktop-entry"] == "zarvik" and .app_icon == "zarvik"' <<<"$notification" >/dev/null ||
+    fail "the notification does not say what was joined and what was not: $notification"
+shown() { jq -e --arg uri "file://$output" 'select(.call == "ShowItems") | .uris == [$uri]' "$record" >/dev/null; }
+wait_until 30 shown || fail "Show in Folder did not have the file manager show $output: $(cat "$record")"
+[ -s "$work/buttons.err" ] && [ "$(wc -l <"$work/buttons.err")" = 1 ] || fail "more than the folder said: $(cat "$work/buttons.err")"
+
+# --- No file manager on the bus: Show in Folder opens the folder with the
+# desktop's opener, the folder as one argument.
+record=$work/opener.json
+start_services "$record" --capabilities actions,body --answer show-in-folder --no-file-manager
+mkdir "$work/opener"
+printf '#!/bin/sh\nprintf "%%s\\n" "$#" "$@" >"%s/opened"\n' "$work" >"$work/opener/xdg-open"
+chmod +x "$work/opener/xdg-open"
+PATH="$work/opener:$PATH" desktop_run opener a.mpg
+opened() { [ "$(cat "$work/opened" 2>/dev/null)" = "$(printf '1\n%s/' "$work/program")" ]; }
+wait_until 30 opened || fail "Show in Folder without a file manager did not open the folder: $(cat "$work/opened" 2>/dev/null)"
+
+# --- A server with buttons whose user does not answer: the run ends at once,
+# and a caller that reads its standard output to the end is not kept waiting.
+record=$work/unanswered.json
+start_services "$record" --capabilities actions,body
+status=0
+output=$(cd "$work/clips" && timeout 60 setsid "$program" a.mpg </dev/null 2>"$work/unanswered.err") || status=$?
+[ "$status" = 0 ] && [ "$(cat "$output" 2>/dev/null)" = AA ] ||
+    fail "a run whose notification is not answered did not end at once with its output: status $status, '$output'"
+wait_until 30 test -n "$(notifications "$record")" || fail "no notification with a button nobody clicks"
+
+# --- A server that reads markup and has no buttons
+record=$work/markup.json
+start_services "$record" --capabilities body,body-markup
+# From a terminal, with standard error sent to a file: words there, no notification.
+script -qec "cd '$work/clips' && '$program' a.mpg 2>'$work/terminal.err'" /dev/null >"$work/terminal.out" </dev/null ||
+    fail "the run from a terminal failed: $(cat "$work/terminal.err")"
+grep -q "$work/program/mpg-" "$work/terminal.out" || fail "the run from a terminal did not print the output's path"
+# The outputs of this minute and the next are there before: one is replaced.
+rm -f "$work"/program/mpg-*.mpg
+now=$(date +%s)
+for minute in "$now" "$((now + 60))"; do printf earlier >"$work/program/mpg-$(date -d "@$minute" +%H%M).mpg"; done
+desktop_run markup "Tom & Jerry.mpg" b.mpg
+output=$(cat "$work/markup.out")
+[ "$(cat "$work/markup.status")" = 0 ] && [ "$(cat "$output" 2>/dev/null)" = BBCC ] || fail "the join of two clips failed: $(cat "$work/markup.err")"
+# A folder and a name that is not UTF-8: nothing joined, no output.
+desktop_run nothing "a folder" $'gone\xff.mpg'
+[ "$(cat "$work/nothing.status")" = 1 ] && [ ! -s "$work/nothing.out" ] || fail "a run that joined nothing printed an output or exited 0"
+count=$(notifications "$record" | wc -l)
+[ "$count" = 2 ] || fail "$count notifications for two runs without a terminal and one with: $(cat "$record")"
+first=$(notifications "$record" | head -n 1)
+name=$(basename "$output")
+jq -e --arg name "$name" '
+    .summary == "Joined 2 files into \($name) (4 bytes)" and
+    (.body | endswith("It took the place of an earlier \($name).")) and
+    .actions == [] and .hints.urgency == 1' <<<"$first" >/dev/null ||
+    fail "the notification of a join that replaced an earlier output: $first"
+second=$(notifications "$record" | tail -n 1)
+jq -e '.summary == "No output was made" and (.body | contains("Nothing could be joined")) and
+       (.body | contains("a folder: Is a folder")) and
+       (.body | contains("gone\uFFFD.mpg: No such file or directory")) and .hints.urgency == 2' <<<"$second" >/dev/null ||
+    fail "the notification of a run that made no output: $second"
+# The name with "&" is in no notification's body unescaped, since the server reads markup.
+notifications "$record" | jq -e 'select(.body | test("&(?!amp;|lt;|gt;)"))' >/dev/null &&
+    fail "an unescaped & in a body for a server that reads markup: $(cat "$record")"
+
+# --- No notification server on the bus: the lines on standard error, the run ends
+kill "$services_pid"
+wait "$services_pid" 2>/dev/null || true
+services_pid=
+desktop_run alone b.mpg "a folder"
+[ "$(cat "$work/alone.status")" = 1 ] || fail "the run without a notification server did not exit 1"
+grep -qxF 'zarvik: a folder: Is a folder' "$work/alone.err" || fail "without a server, the folder is not said: $(cat "$work/alone.err")"
+grep -q '^zarvik: no desktop notification: ' "$work/alone.err" || fail "without a server, nothing says that no notification was shown"
+
+if [ "$failures" -gt 0 ]; then
+    for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }; done
+    exit 1
+fi
+echo PASS
