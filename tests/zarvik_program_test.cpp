@@ -269,8 +269,12 @@ TEST_F(UnprivilegedRun, AFolderThatCannotBeWrittenIsSaid) {
     EXPECT_EQ(run.exit_status, 1);
     const auto names = possible_output_names(before);
     bool said = false;
+    // And what to do about it: the outputs always go beside the program.
+    const std::string folder_without_slash = program_folder.path().substr(0, program_folder.path().size() - 1);
+    const std::string advice = "zarvik: Outputs go beside the program, in " + folder_without_slash +
+                               ", where writing is not allowed: move the program to a folder of yours";
     for (const std::string& name : names)
-        said |= run.err == "zarvik: " + program_folder.path() + name + ": Permission denied\n";
+        said |= run.err.rfind("zarvik: " + program_folder.path() + name + ": Permission denied\n" + advice, 0) == 0;
     EXPECT_TRUE(said) << run.err;
     for (const std::string& name : folder_entries(program_folder.path())) EXPECT_NE(name.substr(0, 4), "mpg-");
 }
