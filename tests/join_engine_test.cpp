@@ -130,7 +130,7 @@ TEST_F(JoinEngine, OnlyRegularFilesAreRead) {
         const bool regular = input.path.ends_with("real") || input.path.ends_with("link");
         EXPECT_EQ(input.status, regular ? InputStatus::Joined : InputStatus::NotRegularFile) << input.path;
         if (input.path.ends_with("folder")) {
-            EXPECT_EQ(input.reason(), "Is a directory");
+            EXPECT_EQ(input.reason(), "Is a folder");
         }
         if (input.path.ends_with("fifo")) {
             EXPECT_EQ(input.reason(), "Not a regular file");

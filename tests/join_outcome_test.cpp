@@ -19,10 +19,12 @@ namespace {
 constexpr int kNoSuchFile = 2;   // ERROR_FILE_NOT_FOUND
 constexpr int kIsAFolder = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
 constexpr int kOutOfMemory = 8;  // ERROR_NOT_ENOUGH_MEMORY
+constexpr int kNotAllowed = 5;   // ERROR_ACCESS_DENIED
 #else
 constexpr int kNoSuchFile = ENOENT;
 constexpr int kIsAFolder = EISDIR;
 constexpr int kOutOfMemory = ENOMEM;
+constexpr int kNotAllowed = EACCES;
 #endif
 
 const std::string kFolder = "/videos/";
@@ -118,17 +120,17 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     "No output was made",
                     "Nothing joined: no output made",
-                    {"Not joined:\n/videos/folder: " + system_error_text(kIsAFolder),
+                    {"Not joined:\n/videos/folder: Is a folder",
                      "Nothing could be joined, so no output was made; an earlier mpg-2140.mpg, if any, is as it was."}},
         OutcomeCase{"FolderAndAFile",
-                    report_of({left_out("folder", InputStatus::NotRegularFile, kIsAFolder), joined("a.mpg", 1536)}),
+                    report_of({left_out("folder", InputStatus::NotRegularFile, kIsAFolder), joined("a.mpg", 1500)}),
                     {},
                     true,
                     true,
                     "Not everything was joined",
-                    "Joined 1 file into mpg-2140.mpg (1.5 KB)",
-                    {"/videos/folder: " + system_error_text(kIsAFolder),
-                     "mpg-2140.mpg was made from the rest, 1 file (1.5 KB), in /videos."}},
+                    "Joined 1 file into mpg-2140.mpg (1.5 kB)",
+                    {"/videos/folder: Is a folder",
+                     "mpg-2140.mpg was made from the rest, 1 file (1.5 kB), in /videos."}},
         OutcomeCase{"Missing",
                     report_of({left_out("missing.mpg", InputStatus::CannotOpen, kNoSuchFile)}),
                     {},
@@ -144,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "Joined, with a warning",
                     "Joined 2 files into mpg-2140.mpg (17 bytes)",
-                    {"Joined, but a player may stop at the end of these:\n/videos/movie.mp4: an MP4 or QuickTime file",
+                    {"Joined, but of a kind that does not join end to end:\n/videos/movie.mp4: an MP4 or QuickTime file, "
+                     "which does not join end to end: a player shows it only when it comes first",
                      "made from all 2 files (17 bytes)"}},
         OutcomeCase{"NotALocalFile",
                     report_of({joined("a.mpg", 5)}),
@@ -173,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "No output was made",
                     "No output made: " + system_error_text(kOutOfMemory),
                     {kOutput + " could not be made: " + system_error_text(kOutOfMemory) +
-                     ". An earlier file of that name is as it was."}},
+                     ". An earlier mpg-2140.mpg, if any, is as it was."}},
         // Nothing of a finished join is lost: where the earlier output went,
         // or this join's own when the name stays another's, is said.
         OutcomeCase{"EarlierOutputInTheTrash",
@@ -210,17 +213,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "The output is not under its name",
                     "Joined 1 file (5 bytes); the earlier mpg-2140.mpg is in use by another program; this join's "
                     "output is kept as mpg-2140 (earlier).mpg",
-                    {"The earlier mpg-2140.mpg is in use by another program"}}),
+                    {"The earlier mpg-2140.mpg is in use by another program"}},
+        OutcomeCase{"FolderNotWritable",
+                    JoinReport{.output_path = kOutput,
+                               .output_error = kNotAllowed,
+                               .inputs = {left_out("a.mpg", InputStatus::NotAttempted, 0)},
+                               .set_aside = std::nullopt},
+                    {},
+                    false,
+                    true,
+                    "No output was made",
+                    "No output made: " + system_error_text(kNotAllowed),
+                    {kOutput + " could not be made: " + system_error_text(kNotAllowed),
+                     "Outputs go beside the program, in /videos, where writing is not allowed: move the program to "
+                     "a folder of yours"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OutcomeWords, SizesAsAFileManagerShowsThem) {
+TEST(OutcomeWords, SizesInThousands) {
     const std::pair<std::uint64_t, const char*> cases[] = {{0, "0 bytes"},
-                                                           {1023, "1023 bytes"},
-                                                           {1024, "1.0 KB"},
-                                                           {1536, "1.5 KB"},
-                                                           {5 << 20, "5.0 MB"},
-                                                           {(std::uint64_t{3} << 30) / 2 * 5, "7.5 GB"},
-                                                           {std::uint64_t(-1), "16.0 EB"}};
+                                                           {999, "999 bytes"},
+                                                           {1000, "1.0 kB"},
+                                                           {1536, "1.5 kB"},
+                                                           {999'949, "999.9 kB"},
+                                                           {999'999, "1.0 MB"},
+                                                           {5'000'000, "5.0 MB"},
+                                                           {std::uint64_t{2} << 30, "2.1 GB"},
+                                                           {std::uint64_t(-1), "18.4 EB"}};
     for (const auto& [bytes, words] : cases) EXPECT_EQ(size_in_words(bytes), words) << bytes;
 }
 

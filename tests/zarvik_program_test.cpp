@@ -73,7 +73,7 @@ TEST_F(CommandLineRun, EachInputNotJoinedIsSaidAndTheRunFails) {
     EXPECT_EQ(lines_of(run.err), (std::vector<std::string>{
                                      "zarvik: : No such file or directory",
                                      "zarvik: -x: No such file or directory",
-                                     "zarvik: b-folder: Is a directory",
+                                     "zarvik: b-folder: Is a folder",
                                      "zarvik: nothere: No such file or directory",
                                  }));
     EXPECT_EQ(read_file(the_output_in(program_folder.path())), "ac");
@@ -165,7 +165,7 @@ TEST_F(CommandLineRun, ClipsThatDoNotJoinWellAreJoinedAndNamedOnce) {
         run_program(program, {"c.mkv", "b.mpg", "a.mp4"}, RunOptions{.working_directory = inputs.path()});
 
     EXPECT_EQ(run.exit_status, 0);
-    const std::string warning = "; a byte-for-byte join plays only up to its end";
+    const std::string warning = ", which does not join end to end: a player shows it only when it comes first, and then stops at its end";
     EXPECT_EQ(lines_of(run.err), (std::vector<std::string>{
                                      "zarvik: b.mpg: an MP4 or QuickTime file" + warning,
                                      "zarvik: c.mkv: a Matroska or WebM file" + warning,
@@ -271,8 +271,12 @@ TEST_F(UnprivilegedRun, AFolderThatCannotBeWrittenIsSaid) {
     EXPECT_EQ(run.exit_status, 1);
     const auto names = possible_output_names(before);
     bool said = false;
+    // And what to do about it: the outputs always go beside the program.
+    const std::string folder_without_slash = program_folder.path().substr(0, program_folder.path().size() - 1);
+    const std::string advice = "zarvik: Outputs go beside the program, in " + folder_without_slash +
+                               ", where writing is not allowed: move the program to a folder of yours";
     for (const std::string& name : names)
-        said |= run.err == "zarvik: " + program_folder.path() + name + ": Permission denied\n";
+        said |= run.err.rfind("zarvik: " + program_folder.path() + name + ": Permission denied\n" + advice, 0) == 0;
     EXPECT_TRUE(said) << run.err;
     for (const std::string& name : folder_entries(program_folder.path())) EXPECT_NE(name.substr(0, 4), "mpg-");
 }

@@ -27,11 +27,22 @@ const JoinOutcome* DropWindowCore::join_finished() {
 bool DropWindowCore::may_close(const std::function<bool()>& ask) {
     // Closing mid-join is asked about first: the join may be long, and its
     // output wanted.
-    if (joining() && !ask()) return false;
+    if (joining()) {
+        const bool stop = ask();
+        // The join may have ended while the question was up (the face then
+        // takes the question down): the answer was about a join that no longer
+        // runs and whose output is made. The window closes as asked, unless
+        // the outcome it has just shown needs reading first.
+        if (!joining()) return !last_outcome_ || !last_outcome_->needs_telling();
+        if (!stop) return false;
+    }
     // Closing means the user no longer wants the output: stop the join at its
     // next step (the engine then leaves nothing under the final name) rather
     // than keep the program alive, window gone, until it ends.
-    if (const std::optional<JoinReport> report = worker_.abandon()) report_failures(*report, stderr);
+    if (const std::optional<JoinReport> report = worker_.abandon()) {
+        report_failures(*report, stderr);
+        last_outcome_ = outcome_of(*report, not_local_items_);
+    }
     not_local_items_.clear();
     return true;
 }

@@ -36,8 +36,10 @@ public:
     const JoinOutcome* join_finished();
 
     // The user closes the window. While a join runs, `ask` decides (true: stop
-    // it and close); the abandoned join is reported on standard error. True
-    // when the window may close.
+    // it and close); the abandoned join is reported on standard error. A join
+    // that ends while `ask` waits for the user makes the answer moot: the
+    // window closes unless that join's outcome needs telling. True when the
+    // window may close.
     bool may_close(const std::function<bool()>& ask);
 
     // The last drop's outcome, once a join has ended.

@@ -5,6 +5,7 @@
 
 #include "front/executable_path.h"
 #include "front/report_words.h"
+#include "front/join_outcome.h"
 #include "join/system_error.h"
 
 namespace zarvik {
@@ -18,9 +19,12 @@ void report_failures(const JoinReport& report, std::FILE* stream) {
     }
     if (report.nothing_joined)
         std::fprintf(stream, "zarvik: nothing joined; %s not made\n", report.output_path.c_str());
-    else if (report.output_error != 0)
+    else if (report.output_error != 0) {
         std::fprintf(stream, "zarvik: %s: %s\n", report.output_path.c_str(),
                      system_error_text(report.output_error).c_str());
+        const std::string advice = where_outputs_go(report.output_path, report.output_error);
+        if (!advice.empty()) std::fprintf(stream, "zarvik: %s\n", advice.c_str());
+    }
     else if (report.abandoned)
         std::fprintf(stream, "zarvik: %s: Join abandoned\n", report.output_path.c_str());
     else if (const std::string aside = set_aside_sentence(report); !aside.empty())

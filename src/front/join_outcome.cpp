@@ -34,16 +34,24 @@ std::string lines(const std::vector<std::string>& items) {
 std::string not_a_local_file(const std::string& item) { return item + ": not a local file"; }
 
 std::string size_in_words(std::uint64_t bytes) {
-    const char* const units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+    // Thousands, as the units' names mean them (and as disks are sold and
+    // most Linux file managers count): "1.5 kB" is 1500 bytes, never 1536.
+    const char* const units[] = {"bytes", "kB", "MB", "GB", "TB", "PB", "EB"};
+    if (bytes < 1000) return std::to_string(bytes) + " bytes";
     double size = static_cast<double>(bytes);
     int unit = 0;
-    while (size >= 1024 && unit < 6) size /= 1024, ++unit;
+    // 999,999 bytes is "1.0 MB", not "1000.0 kB".
+    while ((size >= 999.95 || unit == 0) && unit < 6) size /= 1000, ++unit;
     char text[32];
-    if (unit == 0)
-        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
-    else
-        std::snprintf(text, sizeof text, "%.1f %s", size, units[unit]);
+    std::snprintf(text, sizeof text, "%.1f %s", size, units[unit]);
     return text;
+}
+
+std::string where_outputs_go(const std::string& output_path, int output_error) {
+    if (!is_not_allowed(output_error)) return "";
+    return "Outputs go beside the program, in " + shown_folder(folder_of(output_path)) +
+           ", where writing is not allowed: move the program to a folder of yours, such as your Videos folder, "
+           "and run it from there.";
 }
 
 JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>& not_local_items) {
@@ -93,8 +101,12 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
     } else if (report.output_error != 0) {
         const std::string reason = system_error_text(report.output_error);
         outcome.summary = "No output made: " + reason;
-        outcome.what_became =
-            outcome.output_path + " could not be made: " + reason + ". An earlier file of that name is as it was.";
+        // Whether an earlier file of that name is there is not known here:
+        // only that it was not touched.
+        outcome.what_became = outcome.output_path + " could not be made: " + reason + ". An earlier " +
+                              outcome.output_name + ", if any, is as it was.";
+        const std::string advice = where_outputs_go(outcome.output_path, report.output_error);
+        if (!advice.empty()) outcome.what_became += "\n\n" + advice;
     } else {
         outcome.summary = "Nothing joined: no output made";
         outcome.what_became = "Nothing could be joined, so no output was made; an earlier " + outcome.output_name +
@@ -124,7 +136,7 @@ std::string dialog_text(const JoinOutcome& outcome) {
     std::string text;
     if (!outcome.not_joined.empty()) text += "Not joined:\n" + lines(outcome.not_joined) + "\n\n";
     if (!outcome.warnings.empty())
-        text += "Joined, but a player may stop at the end of these:\n" + lines(outcome.warnings) + "\n\n";
+        text += "Joined, but of a kind that does not join end to end:\n" + lines(outcome.warnings) + "\n\n";
     return text + outcome.what_became;
 }
 
@@ -138,6 +150,8 @@ std::string show_in_folder_item(const JoinOutcome* last) {
     if (last != nullptr && last->output_made) return "Show " + last->output_name + " in Its Folder";
     return "Show Output in Its Folder";
 }
+
+std::string keep_above_item() { return "Keep Above Other Windows"; }
 
 std::string abandon_question() {
     return "A join is running. Stop it and close?\n\n"

@@ -36,8 +36,13 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
 // as a web link, which is left out of the join.
 std::string not_a_local_file(const std::string& item);
 
-// "12.3 MB" and the like.
+// "12.3 MB" and the like, in thousands.
 std::string size_in_words(std::uint64_t bytes);
+
+// For an output that could not be made because writing was not allowed: what
+// the user can do about it (outputs always go beside the program). Empty for
+// any other error.
+std::string where_outputs_go(const std::string& output_path, int output_error);
 
 // The window's title, and the title of its message boxes.
 inline constexpr const char* kWindowTitle = "Zarvik";
@@ -59,6 +64,9 @@ std::string show_in_folder_button();
 std::string show_in_folder_question();
 // The context menu's item, naming the last output made, if any.
 std::string show_in_folder_item(const JoinOutcome* last);
+
+// The context menu's item that keeps the window above other windows.
+std::string keep_above_item();
 
 // Asked before a running join is abandoned by closing the window.
 std::string abandon_question();

@@ -48,7 +48,11 @@ const char *clip_format_name(ClipFormat format) {
 
 std::string clip_format_warning(ClipFormat format) {
     if (format == ClipFormat::Other) return "";
-    return std::string(clip_format_name(format)) + "; a byte-for-byte join plays only up to its end";
+    // The whole clip is in the output, but its one index describes only
+    // itself: first in the output, it is all a player shows; later, a player
+    // shows the clips before it and rarely this one.
+    return std::string(clip_format_name(format)) +
+           ", which does not join end to end: a player shows it only when it comes first, and then stops at its end";
 }
 
 }  // namespace zarvik

@@ -37,7 +37,10 @@ std::string InputReport::reason() const {
         case InputStatus::Joined:
             return "joined";
         case InputStatus::NotRegularFile:
-            return error != 0 ? system_error_text(error) : "Not a regular file";
+            // Only a folder carries an error here; the platforms' own words for
+            // it ("Is a directory", "not supported on a directory") are not
+            // the ones a user of a file manager knows.
+            return error != 0 ? "Is a folder" : "Not a regular file";
         case InputStatus::ChangedWhileCopying:
             return "File changed while it was being joined";
         case InputStatus::EndedEarlyUnchanged:

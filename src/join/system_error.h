@@ -14,5 +14,8 @@ std::string system_error_text(int code);
 // (Windows: "There is not enough space on the disk"). Linux's "No space left
 // on device" says it already.
 bool says_output_disk_full(int code);
+// Whether the code says that writing was not allowed: no permission, or a
+// read-only place.
+bool is_not_allowed(int code);
 
 }  // namespace zarvik

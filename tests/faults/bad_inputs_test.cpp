@@ -69,7 +69,7 @@ TEST_F(BadInputs, EachIsSaidOnceAndTheGoodOnesAreJoined) {
         {"missing", std::strerror(ENOENT)},
         {"", std::strerror(ENOENT)},
         {" ", std::strerror(ENOENT)},
-        {"folder", std::strerror(EISDIR)},
+        {"folder", "Is a folder"},
         {"fifo", not_regular},  // no writer: opening it must not wait for one
         {"/dev/zero", not_regular},  // endless: must not be read at all
         {"/dev/null", not_regular},

@@ -96,13 +96,13 @@ desktop_run buttons b.mpg "a folder" a.mpg
 [ "$(cat "$work/buttons.status")" = 1 ] || fail "a run with a folder among its inputs did not exit 1"
 output=$(cat "$work/buttons.out")
 [ "$(cat "$output" 2>/dev/null)" = AABB ] || fail "standard output does not name the output: '$output'"
-grep -qxF 'zarvik: a folder: Is a directory' "$work/buttons.err" || fail "the folder is not said on standard error"
+grep -qxF 'zarvik: a folder: Is a folder' "$work/buttons.err" || fail "the folder is not said on standard error"
 wait_until 30 test -n "$(notifications "$record")" || fail "no notification"
 notification=$(notifications "$record")
 name=$(basename "$output")
 jq -e --arg name "$name" --arg folder "$work/program" '
     .summary == "Not everything was joined" and
-    (.body | startswith("Not joined:\na folder: Is a directory")) and
+    (.body | startswith("Not joined:\na folder: Is a folder")) and
     (.body | contains("\($name) was made from the rest, 2 files (4 bytes), in \($folder).")) and
     .actions == ["show-in-folder", "Show in Folder"] and
     .hints["desktop-entry"] == "zarvik" and .app_icon == "zarvik"' <<<"$notification" >/dev/null ||
@@ -163,7 +163,7 @@ grep -lqx earlier "$XDG_DATA_HOME"/Trash/files/mpg-*.mpg 2>/dev/null ||
     fail "the earlier $name is not in the trash: $(ls -R "$XDG_DATA_HOME" 2>&1)"
 second=$(notifications "$record" | tail -n 1)
 jq -e '.summary == "No output was made" and (.body | contains("Nothing could be joined")) and
-       (.body | contains("a folder: Is a directory")) and
+       (.body | contains("a folder: Is a folder")) and
        (.body | contains("gone\uFFFD.mpg: No such file or directory")) and .hints.urgency == 2' <<<"$second" >/dev/null ||
     fail "the notification of a run that made no output: $second"
 # The name with "&" is in no notification's body unescaped, since the server reads markup.
@@ -176,7 +176,7 @@ wait "$services_pid" 2>/dev/null || true
 services_pid=
 desktop_run alone b.mpg "a folder"
 [ "$(cat "$work/alone.status")" = 1 ] || fail "the run without a notification server did not exit 1"
-grep -qxF 'zarvik: a folder: Is a directory' "$work/alone.err" || fail "without a server, the folder is not said: $(cat "$work/alone.err")"
+grep -qxF 'zarvik: a folder: Is a folder' "$work/alone.err" || fail "without a server, the folder is not said: $(cat "$work/alone.err")"
 grep -q '^zarvik: no desktop notification: ' "$work/alone.err" || fail "without a server, nothing says that no notification was shown"
 
 if [ "$failures" -gt 0 ]; then

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -175,7 +176,7 @@ TEST_F(DropWindowTest, FolderContributesNothingAndIsReported) {
     write_file(clips / "clip.mpg", "clip ");
     const std::string printed = drop_and_wait({clips / "folder", clips / "clip.mpg"});
     EXPECT_EQ(output(), "clip ");
-    EXPECT_EQ(printed, "zarvik: " + clips / "folder" + ": Is a directory\n");
+    EXPECT_EQ(printed, "zarvik: " + clips / "folder" + ": Is a folder\n");
 }
 
 // What the window shows after a real drop: its tooltip and mark always; a
@@ -247,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
     Drops, DropOutcomeTest,
     ::testing::Values(
         ShownOutcome{"Joined", {"a.mpg"}, true, {}},
-        ShownOutcome{"FolderAlone", {"folder"}, false, {"/folder: Is a directory"}},
-        ShownOutcome{"FolderAndAFile", {"folder", "a.mpg"}, true, {"/folder: Is a directory"}},
+        ShownOutcome{"FolderAlone", {"folder"}, false, {"/folder: Is a folder"}},
+        ShownOutcome{"FolderAndAFile", {"folder", "a.mpg"}, true, {"/folder: Is a folder"}},
         ShownOutcome{"Missing", {"missing.mpg"}, false, {"/missing.mpg: No such file or directory"}},
         ShownOutcome{"Mp4", {"a.mpg", "movie.mp4"}, true, {"/movie.mp4: an MP4 or QuickTime file"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -347,6 +348,8 @@ TEST_F(DropWindowTest, WhileAJoinRunsTheWindowAnswersShowsProgressAndRefusesDrop
 
     join.release();
     ASSERT_TRUE(wait_for([&] { return !window.join_worker().running(); }));
+    EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text().contains(QStringLiteral("join is running")))
+        << "the tip that a join runs outlives the join";
     EXPECT_EQ(output(), "first second ");
     EXPECT_FALSE(shows_wait_cursor());
     shown = window.grab().toImage().scaled(91, 35);
@@ -427,6 +430,61 @@ TEST_F(DropWindowTest, TheUserIsAskedBeforeAJoinIsAbandoned) {
     EXPECT_FALSE(window.join_worker().running());
     EXPECT_NE(printed.find(": Join abandoned"), std::string::npos) << printed;
     EXPECT_EQ(folder_entries(program_folder.path()), std::vector<std::string>{});
+}
+
+// The join ends while the question before closing is up: the question goes,
+// and its answer no longer decides anything. The window closes as the user
+// asked, unless the outcome it has just shown needs reading.
+struct EndsWhileAsked {
+    const char* name;
+    bool with_a_folder;
+};
+
+class CloseQuestionTest : public DropWindowTest, public ::testing::WithParamInterface<EndsWhileAsked> {};
+
+TEST_P(CloseQuestionTest, GoesWhenTheJoinEndsMeanwhile) {
+    write_file(clips / "a.mpg", "first ");
+    write_file(clips / "b.mpg", "second ");
+    std::vector<std::string> dropped = {clips / "a.mpg", clips / "b.mpg"};
+    if (GetParam().with_a_folder) {
+        QDir().mkdir(QString::fromStdString(clips / "folder"));
+        dropped.push_back(clips / "folder");
+    }
+    HeldJoin join(window.join_worker(), 1);
+    ASSERT_TRUE(drag_and_drop(window, *files(dropped)).dropped);
+    ASSERT_TRUE(wait_for([&] { return join.held(); }));
+
+    const auto question = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    bool asked = false, taken_down = false;
+    QTimer::singleShot(0, [&] {
+        asked = wait_for([&] { return question() && question()->text().contains(QStringLiteral("Stop it")); });
+        join.release();
+        taken_down = wait_for([&] { return question() == nullptr; });
+        if (QMessageBox* left = question()) left->done(QMessageBox::No);  // or the test would hang
+    });
+    ::testing::internal::CaptureStderr();
+    window.close();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(asked) << "no question before closing";
+    EXPECT_TRUE(taken_down) << "the question stayed after the join ended";
+    EXPECT_EQ(printed.find("abandoned"), std::string::npos) << printed;
+    EXPECT_EQ(output(), "first second ");
+    EXPECT_EQ(window.isVisible(), GetParam().with_a_folder);
+    EXPECT_EQ(window.outcome_dialog() != nullptr && window.outcome_dialog()->isVisible(), GetParam().with_a_folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Joins, CloseQuestionTest,
+                         ::testing::Values(EndsWhileAsked{"AllJoined", false}, EndsWhileAsked{"AFolderLeftOut", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DropWindowTest, KeepsAboveOtherWindowsWhereItWas) {
+    const QPoint at = window.pos();
+    for (const bool above : {true, false}) {
+        window.keep_above(above);
+        EXPECT_EQ(window.kept_above(), above);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.pos(), at);
+    }
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ drops_joined three "$work/three.expected" 3 "three files"
 drops_joined folder "$work/latin1.expected" 1 "a folder and a file"
 # The report follows the output: it is written once the join is back.
 said() { grep -qF "$1" "$work/zarvik.err"; }
-wait_until 30 said "zarvik: $clips/folder: Is a directory" || fail "the folder was not reported"
+wait_until 30 said "zarvik: $clips/folder: Is a folder" || fail "the folder was not reported"
 
 rm -f "$program"/mpg-*.mpg
 result=$(drag web)
@@ -210,6 +210,57 @@ wait_until 30 dialog_shown "Not everything was joined" || fail "no dialog for th
 mark_orange() { screenshot unreadable && orange $((wx + 22)) $((wy + 22)); }
 wait_until 3 mark_orange || fail "no warning mark on the picture"
 wait_until 30 said "zarvik: $clips/unreadable.mpg: Permission denied" || fail "the unreadable file was not reported"
+
+# The drop leaves the drag's source, the file manager, the active window: the
+# outcome must be seen all the same. The dialog comes above the source, and
+# hovering over the window shows its tooltip.
+stack_position() {
+    xprop -root _NET_CLIENT_LIST_STACKING | tr -d , | tr ' ' '\n' | grep -n -x "$(printf '0x%x' "$1")" | cut -d: -f1
+}
+outcome_dialog=$(xdotool search --onlyvisible --name '^Zarvik: Not everything was joined$' | head -n 1)
+dialog_above_source() { [ "$(stack_position "$outcome_dialog")" -gt "$(stack_position "$source_unreadable")" ]; }
+wait_until 10 dialog_above_source || fail "the outcome dialog opened under the file manager"
+[ "$(xdotool getactivewindow)" != "$window" ] || fail "the drop made the window active: the hover below proves nothing"
+# shown_of_type TYPE: one of the program's windows of that _NET_WM_WINDOW_TYPE is up.
+shown_of_type() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$zarvik_pid" 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$1" && return 0
+    done
+    return 1
+}
+tooltip_shown() { shown_of_type TOOLTIP; }
+# A menu: a window of the program's that the window manager does not frame,
+# and not a tooltip (Qt gives its menus no type of their own).
+menu_shown() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$zarvik_pid" 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+            ! xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && return 0
+    done
+    return 1
+}
+hover() { xdotool mousemove $((wx + 40)) $((wy + 15)) mousemove $((wx + 42)) $((wy + 16)); tooltip_shown; }
+wait_until 30 hover || fail "hovering over the window shows no tooltip while the file manager is active"
+xdotool mousemove 5 590
+
+# "Keep Above Other Windows", the context menu's last item: the window
+# manager is told to keep the window above others, and then to stop.
+above() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
+not_above() { ! above; }
+choose_keep_above() {
+    read -r wx wy _ _ < <(geometry_of "$window")
+    xdotool mousemove $((wx + 45)) $((wy + 17)) click 3
+    wait_until 30 menu_shown || fail "no context menu"
+    xdotool key Up Return
+    # Qt makes the window anew for the change: the same window, another id.
+    wait_until 30 window_shown_again || fail "the window did not come back"
+}
+window_shown_again() { window=$(xdotool search --onlyvisible --name '^Zarvik$' 2>/dev/null | head -n 1) && [ -n "$window" ]; }
+choose_keep_above
+wait_until 30 above || fail "Keep Above Other Windows did not keep the window above others"
+choose_keep_above
+wait_until 30 not_above || fail "choosing Keep Above Other Windows again did not let the window go"
 
 # --- Closing: the outcome dialog first, as a user would, then the window; the
 # window manager's close ends the program, with success. Under load the focus

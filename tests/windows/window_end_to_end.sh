@@ -5,13 +5,17 @@
 # joined in sorted order beside the program, a folder is left out and named,
 # and text is refused.
 #
-#   window_end_to_end.sh ZARVIK_EXE DRAG_SOURCE
+# Then a join started with no console, as Send To, a drop on the program's
+# icon and a shortcut start it: the window shows it and its outcome, then
+# closes, and the exit status says how it went.
+#
+#   window_end_to_end.sh ZARVIK_EXE DRAG_SOURCE START_WITHOUT_CONSOLE_EXE
 #
 # WINEPREFIX names the (already made) wine prefix to run in. Exits 77
 # (skipped) when there is no Xvfb or no drag source, unless CI=true.
 set -euo pipefail
 
-zarvik_exe=$1 drag_source=$2
+zarvik_exe=$1 drag_source=$2 start_without_console=$3
 export WINEDEBUG=-all
 
 skip() {
@@ -82,6 +86,48 @@ result=$(drag text)
 
 kill "$zarvik_pid" 2>/dev/null || true
 wait "$zarvik_pid" 2>/dev/null || true
+
+# --- Started with no console: nobody reads standard error, so the window
+# shows the join and its outcome. A problem is said in the message a drop
+# gets, and the window goes once it is read; a success shows its badge and
+# the window closes by itself.
+zarvik_windows() { xdotool search --onlyvisible --name '^Zarvik$' 2>/dev/null | wc -l; }
+no_zarvik_window() { [ "$(zarvik_windows)" = 0 ]; }
+wait_until 30 no_zarvik_window || fail "the drop window stayed after it was ended"
+start_without_console() {
+    (cd "$work" && exec wine "$start_without_console" "$(winepath -w "$program/zarvik.exe")" "$@" \
+        >"$work/no_console.out" 2>"$work/no_console.err") &
+    no_console_pid=$!
+    started+=($no_console_pid)
+}
+ended_with() {
+    local status=0
+    wait "$no_console_pid" || status=$?
+    [ "$status" = "$1" ]
+}
+rm -f "$program"/mpg-*.mpg
+start_without_console "$(winepath -w "$clips/folder")" "$(winepath -w "$clips/one/C.mpg")"
+message_and_window() { [ "$(zarvik_windows)" -ge 2 ]; }
+wait_until 60 message_and_window || fail "no message for a join with no console that left a folder out"
+wait_for_output "$clips/one/C.mpg" || fail "the join with no console did not join the file"
+no_console_ended() { ! kill -0 "$no_console_pid" 2>/dev/null; }
+# No: the output is not shown in a file manager. Until the message has the
+# focus, the key may reach another window: pressed again.
+for attempt in 1 2 3 4 5 6; do
+    xdotool key n
+    wait_until 10 no_console_ended && break
+done
+no_console_ended || fail "the window did not go once its message was read"
+ended_with 1 || fail "a join with no console that left a folder out did not end with status 1"
+
+rm -f "$program"/mpg-*.mpg
+start_without_console "$(winepath -w "$clips/one/C.mpg")" "$(winepath -w "$clips/Two/A.mpg")"
+window_shown() { [ "$(zarvik_windows)" -ge 1 ]; }
+wait_until 60 window_shown || fail "no window for a join with no console"
+cat "$clips/one/C.mpg" "$clips/Two/A.mpg" >"$work/two.expected"
+wait_for_output "$work/two.expected" || fail "the join with no console did not join its files"
+wait_until 60 no_console_ended || fail "the window of a successful join with no console did not close by itself"
+ended_with 0 || fail "a successful join with no console did not end with status 0"
 wineserver --kill 2>/dev/null || true  # nor does the next test get this display
 
 if [ "$failures" -gt 0 ]; then

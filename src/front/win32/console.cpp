@@ -17,9 +17,9 @@ bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDL
 
 }  // namespace
 
-void use_parent_console() {
+bool use_parent_console() {
     if (!usable(GetStdHandle(STD_ERROR_HANDLE))) {
-        if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+        if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
         std::freopen("CONOUT$", "w", stdout);
         std::freopen("CONOUT$", "w", stderr);
     }
@@ -29,6 +29,7 @@ void use_parent_console() {
     console_code_page = GetConsoleOutputCP();
     if (console_code_page != 0 && console_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
         std::atexit(restore_code_page);
+    return true;
 }
 
 void leave_own_console() {

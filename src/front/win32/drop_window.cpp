@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +29,10 @@ namespace {
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // no minimize or maximize box
 
 constexpr UINT_PTR kBadgeTimer = 1;
+
+// The context menu's items.
+constexpr UINT kShowInFolderItem = 1;
+constexpr UINT kKeepAboveItem = 2;
 
 constexpr UINT kProgressMessage = WM_APP + 1;
 constexpr UINT kFinishedMessage = WM_APP + 2;
@@ -62,22 +67,30 @@ LRESULT CALLBACK place_message(int code, WPARAM w, LPARAM l) {
     return CallNextHookEx(nullptr, code, w, l);
 }
 
+// Shows a message beside the window at `beside` and waits for it to be read;
+// with `output`, offers to show it in its folder.
+void tell_beside(RECT beside, const std::wstring& text, UINT kind, const std::wstring& output) {
+    message_beside = beside;
+    message_hook = SetWindowsHookExW(WH_CBT, place_message, nullptr, GetCurrentThreadId());
+    const UINT buttons = output.empty() ? MB_OK : MB_YESNO;
+    const std::wstring shown = output.empty() ? text : text + L"\n\n" + wide(show_in_folder_question());
+    // Above other windows: the file manager the files came from is still
+    // the active window, and the message must not open under it.
+    const int answer =
+        MessageBoxW(nullptr, shown.c_str(), wide(kWindowTitle).c_str(), buttons | kind | MB_SETFOREGROUND | MB_TOPMOST);
+    if (answer == IDYES) {
+        const std::wstring arguments = L"/select,\"" + output + L"\"";
+        ShellExecuteW(nullptr, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL);
+    }
+}
+
 // Shows a message beside `window` without holding the window up: it goes on
 // taking drops while the message is read.
 void show_aside(HWND window, std::wstring text, UINT kind, std::wstring output) {
     RECT beside{};
     GetWindowRect(window, &beside);
     std::thread([beside, text = std::move(text), kind, output = std::move(output)] {
-        message_beside = beside;
-        message_hook = SetWindowsHookExW(WH_CBT, place_message, nullptr, GetCurrentThreadId());
-        const UINT buttons = output.empty() ? MB_OK : MB_YESNO;
-        const std::wstring shown = output.empty() ? text : text + L"\n\n" + wide(show_in_folder_question());
-        const int answer =
-            MessageBoxW(nullptr, shown.c_str(), wide(kWindowTitle).c_str(), buttons | kind | MB_SETFOREGROUND);
-        if (answer == IDYES) {
-            const std::wstring arguments = L"/select,\"" + output + L"\"";
-            ShellExecuteW(nullptr, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL);
-        }
+        tell_beside(beside, text, kind, output);
     }).detach();
 }
 
@@ -141,7 +154,8 @@ public:
           core_(form, JoinWorker::Messages{[this] { PostMessageW(window_, kProgressMessage, 0, 0); },
                                            [this] { PostMessageW(window_, kFinishedMessage, 0, 0); }}) {}
 
-    int run();
+    // With `paths`, joins them at once and closes once the outcome is shown.
+    int run(std::vector<std::string> paths = {});
     bool joining() const { return core_.joining(); }
     void say_a_join_runs() { set_tip(busy_tip()); }
     // A drop's files go to be joined, on the worker's thread.
@@ -156,6 +170,9 @@ private:
     void paint_badge(HDC dc) const;
     void finished();
     bool close_asked();
+    void show_output() const;
+    void show_context_menu(POINT at);
+    void keep_above(bool above);
     void set_tip(const std::string& text);
     void load_art();
 
@@ -168,8 +185,13 @@ private:
     HICON big_icon_ = nullptr;
     HICON small_icon_ = nullptr;
 
-    int permille_ = 0;          // of the running join, drawn as the progress bar
-    bool badge_shown_ = false;  // for a moment after a join: how it went, on the picture
+    int permille_ = 0;              // of the running join, drawn as the progress bar
+    bool badge_shown_ = false;      // for a moment after a join: how it went, on the picture
+    bool asking_ = false;           // the question before closing is up
+    bool kept_above_ = false;       // above other windows, as the user chose
+    bool close_when_told_ = false;  // a join of the command line's: the window is only its display
+    bool telling_ = false;          // its outcome's message is up: the window waits for it
+    int exit_status_ = 0;
     // Last, so that a join still running ends before what its messages use.
     DropWindowCore core_;
 };
@@ -208,6 +230,11 @@ void DropWindow::join_drop(std::vector<std::string> paths) {
 void DropWindow::finished() {
     const JoinOutcome* outcome = core_.join_finished();
     if (outcome == nullptr) return;  // already taken by closing
+    // A question about stopping the join no longer means anything: the
+    // message box the question is in is the window's one enabled popup.
+    if (asking_)
+        if (HWND question = GetWindow(window_, GW_ENABLEDPOPUP); question != nullptr && question != window_)
+            EndDialog(question, IDNO);
     set_tip(core_.tip());
     badge_shown_ = true;
     SetTimer(window_, kBadgeTimer, layout::kBadgeMilliseconds, nullptr);
@@ -216,6 +243,21 @@ void DropWindow::finished() {
     POINT at{};
     GetCursorPos(&at);
     SetCursorPos(at.x, at.y);
+    if (close_when_told_) {
+        exit_status_ = outcome->failed ? 1 : 0;
+        // The badge has its moment; what needs telling is read before the
+        // window goes.
+        if (outcome->needs_telling()) {
+            RECT beside{};
+            GetWindowRect(window_, &beside);
+            UpdateWindow(window_);
+            telling_ = true;
+            tell_beside(beside, wide(dialog_text(*outcome)), outcome->failed ? MB_ICONWARNING : MB_ICONINFORMATION,
+                        outcome->output_made ? wide(outcome->output_path) : std::wstring());
+            DestroyWindow(window_);
+        }
+        return;
+    }
     if (outcome->needs_telling())
         show_aside(window_, wide(dialog_text(*outcome)), outcome->failed ? MB_ICONWARNING : MB_ICONINFORMATION,
                    outcome->output_made ? wide(outcome->output_path) : std::wstring());
@@ -223,9 +265,41 @@ void DropWindow::finished() {
 
 bool DropWindow::close_asked() {
     return core_.may_close([this] {
-        return MessageBoxW(window_, wide(abandon_question()).c_str(), wide(kWindowTitle).c_str(),
-                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+        asking_ = true;
+        const bool yes = MessageBoxW(window_, wide(abandon_question()).c_str(), wide(kWindowTitle).c_str(),
+                                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+        asking_ = false;
+        return yes;
     });
+}
+
+void DropWindow::show_output() const {
+    if (!core_.output_to_show()) return;
+    const std::wstring arguments = L"/select,\"" + wide(core_.last()->output_path) + L"\"";
+    ShellExecuteW(window_, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+void DropWindow::keep_above(bool above) {
+    if (SetWindowPos(window_, above ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE))
+        kept_above_ = above;
+}
+
+void DropWindow::show_context_menu(POINT at) {
+    if (at.x == -1 && at.y == -1) {  // from the keyboard: at the window's corner
+        at = POINT{0, 0};
+        ClientToScreen(window_, &at);
+    }
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING | (core_.output_to_show() ? MF_ENABLED : MF_GRAYED), kShowInFolderItem,
+                wide(show_in_folder_item(core_.last())).c_str());
+    AppendMenuW(menu, MF_STRING | (kept_above_ ? MF_CHECKED : MF_UNCHECKED), kKeepAboveItem,
+                wide(keep_above_item()).c_str());
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
+    DestroyMenu(menu);
+    if (chosen == kShowInFolderItem) show_output();
+    if (chosen == kKeepAboveItem)
+        keep_above(!kept_above_);
 }
 
 void DropWindow::set_tip(const std::string& words) {
@@ -335,17 +409,14 @@ LRESULT DropWindow::handle(UINT message, WPARAM w, LPARAM l) {
                 return TRUE;
             }
             break;
-        case WM_LBUTTONDBLCLK:
-            if (core_.output_to_show()) {
-                const std::wstring arguments = L"/select,\"" + wide(core_.last()->output_path) + L"\"";
-                ShellExecuteW(window_, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL);
-            }
-            return 0;
+        case WM_LBUTTONDBLCLK: show_output(); return 0;
+        case WM_CONTEXTMENU: show_context_menu(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}); return 0;
         case WM_TIMER:
             if (w == kBadgeTimer) {
                 KillTimer(window_, kBadgeTimer);
                 badge_shown_ = false;
                 InvalidateRect(window_, nullptr, TRUE);
+                if (close_when_told_ && !telling_) DestroyWindow(window_);
             }
             return 0;
         case kProgressMessage:
@@ -356,7 +427,11 @@ LRESULT DropWindow::handle(UINT message, WPARAM w, LPARAM l) {
             if (joining()) finished();
             return 0;
         case WM_CLOSE:
-            if (close_asked()) DestroyWindow(window_);
+            if (close_asked()) {
+                // A join of the command line's stopped: it did not all join.
+                if (close_when_told_ && core_.last() != nullptr && core_.last()->failed) exit_status_ = 1;
+                DestroyWindow(window_);
+            }
             return 0;
         case WM_DESTROY:
             RevokeDragDrop(window_);
@@ -410,7 +485,7 @@ void DropWindow::create() {
     SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
 }
 
-int DropWindow::run() {
+int DropWindow::run(std::vector<std::string> paths) {
     if (FAILED(OleInitialize(nullptr))) {
         std::fputs("zarvik: drag and drop is not available\n", stderr);
         return 1;
@@ -423,15 +498,25 @@ int DropWindow::run() {
         OleUninitialize();
         return 1;
     }
-    RegisterDragDrop(window_, &target_);
+    // A window that shows a join of the command line's takes no drops.
+    if (paths.empty()) RegisterDragDrop(window_, &target_);
     ShowWindow(window_, SW_SHOWNORMAL);
+    if (!paths.empty()) {
+        close_when_told_ = true;
+        join_drop(std::move(paths));
+        if (!joining()) {
+            std::fputs("zarvik: the join could not be started\n", stderr);
+            DestroyWindow(window_);
+            exit_status_ = 1;
+        }
+    }
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     OleUninitialize();
-    return 0;
+    return exit_status_;
 }
 
 }  // namespace
@@ -439,6 +524,11 @@ int DropWindow::run() {
 int run_drop_window(Form1& form) {
     DropWindow window(form);
     return window.run();
+}
+
+int run_drop_window_joining(Form1& form, std::vector<std::string> paths) {
+    DropWindow window(form);
+    return window.run(std::move(paths));
 }
 
 }  // namespace zarvik

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +12,7 @@
 #include "front/command_line.h"
 #include "front/executable_path.h"
 #include "front/form1.h"
+#include "front/program_options.h"
 #include "front/progress_line.h"
 #include "front/start_up.h"
 #include "front/win32/console.h"
@@ -22,13 +25,15 @@
 // A window program: mingw's WinMain calls main. The arguments it would pass
 // are not used: the text after the program's name is taken from the whole
 // command line, which keeps it exactly as the parent wrote it.
-int main() {
+namespace {
+
+int run() {
     const std::string whole_line = zarvik::narrow(GetCommandLineW());
     const std::string_view text = zarvik::text_after_program_name(whole_line);
     const zarvik::ExpandedArguments arguments =
         zarvik::expand_file_name_patterns(zarvik::split_command_line_arguments(text));
     zarvik::CommandLine command_line{.empty = text.empty(), .paths = arguments.paths};
-    if (!command_line.empty) zarvik::use_parent_console();
+    const bool messages_read = command_line.empty || zarvik::use_parent_console();
 
     const std::string executable = zarvik::running_executable_path();
     if (executable.empty()) {
@@ -37,6 +42,17 @@ int main() {
         return 1;
     }
     zarvik::Form1 form;
+    if (!messages_read) {
+        // Nobody would read a line on standard error: the window shows the
+        // join and its outcome instead. A pattern that matched nothing goes
+        // too, to be named as not found.
+        zarvik::CommandLine paths = command_line;
+        paths.paths.insert(paths.paths.end(), arguments.unmatched.begin(), arguments.unmatched.end());
+        if (zarvik::take_option(paths, zarvik::something_at) == zarvik::StartRequest::Run && !paths.empty) {
+            form.Form_Load(zarvik::CommandLine{.empty = true, .paths = {}}, executable);
+            return zarvik::run_drop_window_joining(form, std::move(paths.paths));
+        }
+    }
     // A pattern cannot be a file's name: one that matches nothing is said,
     // and the run fails, rather than the pattern being taken for a name.
     for (const std::string& pattern : arguments.unmatched)
@@ -66,4 +82,19 @@ int main() {
         std::fflush(stdout);
     }
     return arguments.unmatched.empty() ? load.exit_status : 1;
+}
+
+}  // namespace
+
+int main() {
+    // Caught here, the failure unwinds the join on its way: its unnamed or
+    // temporary output goes, and an earlier output stays where it was.
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        std::fputs("zarvik: out of memory\n", stderr);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "zarvik: %s\n", failure.what());
+    }
+    return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -57,11 +58,17 @@ DropWindow::DropWindow(Form1& form, QWidget* parent)
     setWindowIcon(application_icon());
     setFixedSize(layout::kWidth, layout::kHeight);
     setAcceptDrops(true);
+    // After a drop the file manager is still the active window: the outcome's
+    // tooltip must show on hovering anyway.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     mark_timer_.setSingleShot(true);
     connect(&mark_timer_, &QTimer::timeout, this, [this] { update(); });
     abandon_question_ = [this] {
-        return QMessageBox::question(this, text(kWindowTitle), text(abandon_question()),
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, text(kWindowTitle), text(abandon_question()),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        abandon_box_ = &box;
+        return box.exec() == QMessageBox::Yes;
     };
     update_tooltip();
 }
@@ -139,6 +146,12 @@ void DropWindow::join_finished() {
     const JoinOutcome* outcome = core_.join_finished();
     if (outcome == nullptr) return;  // already taken by closing
     unsetCursor();
+    // A question about stopping the join no longer means anything.
+    if (abandon_box_) abandon_box_->done(QMessageBox::No);
+    // The tip that a join runs, shown to a drag refused meanwhile, would
+    // otherwise stay up for seconds, wrong: it says what is true now.
+    if (QToolTip::isVisible() && QToolTip::text() == text(busy_tip()))
+        QToolTip::showText(QCursor::pos(), shown_path(core_.tip()), this, rect());
     tell(*outcome);
 }
 
@@ -157,6 +170,12 @@ void DropWindow::tell(const JoinOutcome& outcome) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The window goes on taking drops while the dialog is open.
     dialog->setWindowModality(Qt::NonModal);
+    // The file manager the files came from is still the active window, and a
+    // window manager that prevents focus stealing keeps a new window under
+    // it. Kept above others, shown without taking the focus, the dialog is
+    // seen at once and the user goes on in the file manager.
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog->setAttribute(Qt::WA_ShowWithoutActivating);
     if (outcome.output_made) {
         QPushButton* show = dialog->addButton(text(show_in_folder_button()), QMessageBox::ActionRole);
         connect(show, &QPushButton::clicked, this, &DropWindow::show_output);
@@ -206,7 +225,22 @@ void DropWindow::contextMenuEvent(QContextMenuEvent* event) {
     QAction* show = menu.addAction(shown_path(show_in_folder_item(core_.last())));
     show->setEnabled(core_.output_to_show() && QFileInfo::exists(shown_path(core_.last()->output_path)));
     connect(show, &QAction::triggered, this, &DropWindow::show_output);
+    QAction* above = menu.addAction(text(keep_above_item()));
+    above->setCheckable(true);
+    above->setChecked(kept_above());
+    connect(above, &QAction::toggled, this, &DropWindow::keep_above);
     menu.exec(event->globalPos());
+}
+
+void DropWindow::keep_above(bool above) {
+    if (above == kept_above()) return;
+    // A change of flags takes the window down; it comes back where it was.
+    const QPoint at = pos();
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, above);
+    if (!shown) return;
+    move(at);
+    show();
 }
 
 QRect DropWindow::progress_bar_area() const {

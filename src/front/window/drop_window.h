@@ -49,6 +49,9 @@ public:
     void set_abandon_question(std::function<bool()> question) { abandon_question_ = std::move(question); }
     // Shows the last output in the file manager (double-click, context menu).
     void show_output();
+    // Keeps the window above other windows, or lets it go under them again.
+    void keep_above(bool above);
+    bool kept_above() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -79,6 +82,7 @@ private:
     int progress_permille_ = 0;        // drawn only while a join runs
     bool drag_carries_files_ = false;  // what the drag over the window brought in
     QPointer<QMessageBox> outcome_dialog_;
+    QPointer<QMessageBox> abandon_box_;  // the default question, while it is asked
     QTimer mark_timer_;
     std::function<bool()> abandon_question_;
     NormalStateKeeper state_keeper_{*this};

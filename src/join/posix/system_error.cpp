@@ -1,5 +1,6 @@
 #include "join/system_error.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace zarvik {
@@ -7,5 +8,6 @@ namespace zarvik {
 std::string system_error_text(int code) { return std::strerror(code); }
 
 bool says_output_disk_full(int) { return false; }
+bool is_not_allowed(int code) { return code == EACCES || code == EPERM || code == EROFS; }
 
 }  // namespace zarvik

@@ -31,4 +31,6 @@ bool says_output_disk_full(int code) {
     return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
 }
 
+bool is_not_allowed(int code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
+
 }  // namespace zarvik
