@@ -130,7 +130,9 @@ TEST_P(RivalRuns, TheFinalFileIsOneWholeOutputAndTheOtherIsInTheTrash) {
         const auto trashed = files_in_trash();
         ASSERT_EQ(trashed.size(), 1u) << "the other run's output is not in the trash";
         EXPECT_EQ(whose(trashed.front(), first, second), 3 - holder);
-        EXPECT_GT(birth_time(outputs.front()), birth_time(trashed.front()))
+        // Outputs begun within one tick of the file system's clock have the
+        // same birth time: then neither began later, and either may hold it.
+        EXPECT_GE(birth_time(outputs.front()), birth_time(trashed.front()))
             << "the output begun earlier holds the name";
         // The one that holds the name succeeded. Where the output went that
         // lost it is said once: by the run that holds the name if it

@@ -240,8 +240,18 @@ menu_shown() {
     done
     return 1
 }
-hover() { xdotool mousemove $((wx + 40)) $((wy + 15)) mousemove $((wx + 42)) $((wy + 16)); tooltip_shown; }
-wait_until 30 hover || fail "hovering over the window shows no tooltip while the file manager is active"
+# The pointer comes to rest over the window and the tooltip is waited for:
+# each move starts the tooltip's delay again. Moved once more now and then in
+# case the first move came before the window was ready for it.
+hover() {
+    local attempt
+    for attempt in 1 2 3 4 5 6; do
+        xdotool mousemove $((wx + 40)) $((wy + 15)) mousemove $((wx + 42)) $((wy + 16))
+        wait_until 5 tooltip_shown && return 0
+    done
+    return 1
+}
+hover || fail "hovering over the window shows no tooltip while the file manager is active"
 xdotool mousemove 5 590
 
 # "Keep Above Other Windows", the context menu's last item: the window
