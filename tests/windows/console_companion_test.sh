@@ -40,7 +40,9 @@ printf '%s\r\n' '@echo off' \
 (cd "$work" && wine cmd /c joins.bat >"$work/joins.out" 2>&1) || true
 tr -d '\r' <"$work/joins.out" >"$work/joins.txt"
 # The output's own path, which a successful join may print, is left aside.
-mapfile -t lines < <(grep -v 'mpg-[0-9]*\.mpg$' "$work/joins.txt" || true)
+# The outputs' paths, and where the first output went when the second join
+# came in the same minute, are not what this looks at.
+mapfile -t lines < <(grep -v -e 'mpg-[0-9]*\.mpg$' -e '^zarvik: the earlier mpg-[0-9]*\.mpg ' "$work/joins.txt" || true)
 if ! [[ ${#lines[@]} -eq 3 && ${lines[0]} == "zarvik: missing.mpg: "* &&
     ${lines[1]} == "after the failed join: errorlevel 1" && ${lines[2]} == "after the join: errorlevel 0" ]]; then
     fail "the batch file's lines are not the program's and then cmd's, in order:"

@@ -167,7 +167,7 @@ TEST(Program, JoinsInSortedOrderIntoTheOutputBesideItself) {
     ASSERT_EQ(outputs.size(), 1u);
     const std::string name = outputs.front();
     // Only the output's whole path, one line, for a script to go on with.
-    EXPECT_EQ(run.messages, narrow((place / "program" / wide(name)).wstring()) + "\r\n");
+    EXPECT_EQ(run.messages, narrow((place / "program" / wide(name)).wstring()) + "\n");
     EXPECT_TRUE(name == output_file_name(before) || name == output_file_name(std::time(nullptr))) << name;
     EXPECT_EQ(contents(place / "program" / name), "AAcbbb");
     EXPECT_TRUE(names_in(place / "program", is_temporary).empty());
@@ -312,10 +312,12 @@ TEST(Program, AnEarlierOutputGoesToTheRecycleBinOrIsKeptBesideAndIsSaid) {
     const std::string kept = name.substr(0, 8) + " (earlier).mpg";
     // Where the bin cannot surely take it (a drive it does not cover), it is
     // kept beside; either way it is said, and it is never simply gone.
-    if (run.messages == "zarvik: the earlier " + name + " is in the Recycle Bin\n") {
+    // The output's own path comes last, on standard output.
+    const std::string output_line = narrow((place / name).wstring()) + "\n";
+    if (run.messages == "zarvik: the earlier " + name + " is in the Recycle Bin\n" + output_line) {
         EXPECT_FALSE(fs::exists(place / kept));
     } else {
-        EXPECT_EQ(run.messages, "zarvik: the earlier " + name + " is kept as " + kept + "\n");
+        EXPECT_EQ(run.messages, "zarvik: the earlier " + name + " is kept as " + kept + "\n" + output_line);
         EXPECT_EQ(contents(place / kept), "old");
     }
     EXPECT_TRUE(names_in(place.path(), is_temporary).empty());
