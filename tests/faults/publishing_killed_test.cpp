@@ -110,7 +110,12 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
         run = run_program(strace, kill, traced);
         killed += run.signal == SIGKILL;
         tried += call.name + " ";
-        if (call.name != "exit_group") {
+        // How often the run looks at the folder's names while it publishes
+        // depends on what it meets (a rival's output, the trash's folders):
+        // a run that made fewer such calls than the traced one ends whole,
+        // and what it left is checked all the same.
+        const bool call_not_reached = run.exited && run.exit_status == 0 && call.nth > 1;
+        if (call.name != "exit_group" && !call_not_reached) {
             EXPECT_EQ(run.signal, SIGKILL) << run.err;
         }
 
