@@ -116,6 +116,16 @@ struct TrashCase {
 
 std::string uid_of(uid_t user) { return std::to_string(user); }
 
+// The user's own private .Trash-UID with files/ and info/, but for `part`,
+// which the case puts there: returns its path.
+std::string own_trash_but(const std::string& top, uid_t user, const std::string& part) {
+    const std::string trash = top + ".Trash-" + uid_of(user);
+    make_folder(trash, 0700, user);
+    for (const std::string other : {"files", "info"})
+        if (other != part) make_folder(trash + "/" + other, 0700, user);
+    return trash + "/" + part;
+}
+
 const TrashCase kTrashCases[] = {
     {"a shared .Trash of root's", 01777, [](const std::string& top, uid_t) { make_folder(top + ".Trash", 01777, 0); },
      Lands::SharedTrash},
@@ -157,28 +167,17 @@ const TrashCase kTrashCases[] = {
      [](const std::string& top, uid_t user) { make_trash(top + ".Trash-" + uid_of(user), 0777, user); },
      Lands::Beside},
     {".Trash-UID of ours whose files/ others may write", 01777,
-     [](const std::string& top, uid_t user) {
-         const std::string trash = top + ".Trash-" + uid_of(user);
-         make_folder(trash, 0700, user);
-         make_folder(trash + "/files", 0777, user);
-         make_folder(trash + "/info", 0700, user);
-     },
+     [](const std::string& top, uid_t user) { make_folder(own_trash_but(top, user, "files"), 0777, user); },
      Lands::Beside},
     {"files/ a link to another user's folder", 01777,
      [](const std::string& top, uid_t user) {
-         const std::string trash = top + ".Trash-" + uid_of(user);
-         make_folder(trash, 0700, user);
-         make_folder(trash + "/info", 0700, user);
          make_folder(top + "theirs", 0777, kOtherUser);
-         ASSERT_EQ(symlink("../theirs", (trash + "/files").c_str()), 0);
+         ASSERT_EQ(symlink("../theirs", own_trash_but(top, user, "files").c_str()), 0);
      },
      Lands::Beside},
     {"info a FIFO", 01777,
      [](const std::string& top, uid_t user) {
-         const std::string trash = top + ".Trash-" + uid_of(user);
-         make_folder(trash, 0700, user);
-         make_folder(trash + "/files", 0700, user);
-         ASSERT_EQ(mkfifo((trash + "/info").c_str(), 0600), 0);
+         ASSERT_EQ(mkfifo(own_trash_but(top, user, "info").c_str(), 0600), 0);
      },
      Lands::Beside},
     {"nothing there yet", 01777, [](const std::string&, uid_t) {}, Lands::OwnTrash},

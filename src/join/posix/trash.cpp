@@ -90,24 +90,32 @@ bool make_folders(const std::string& path) {
     return make_folders(parent_of(path)) && (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST);
 }
 
-bool writable_by_others(const struct stat& info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+// Who besides the owner may take a file out of, or put one into, a folder
+// (group, others): none in a sticky folder for files not theirs.
+mode_t open_to_others(const struct stat& folder) {
+    return (folder.st_mode & S_ISVTX) != 0 ? 0 : folder.st_mode & (S_IWGRP | S_IWOTH);
+}
 
 // A trash folder of this user's own in the folder `at`: made private where
 // missing, and taken only when what is opened under the name is a folder
 // (not a link someone put there) that is ours and that nobody else may
-// change.
-Descriptor own_private_folder(int at, const char* name) {
+// change, beyond those who can already change the folder the file is in
+// (`tolerated`: on a volume without permissions, such as exFAT, everything
+// is open to all, and the trash is no worse than where the file stands).
+Descriptor own_private_folder(int at, const char* name, mode_t tolerated) {
     if (mkdirat(at, name, 0700) != 0 && errno != EEXIST) return {};
     Descriptor folder(openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (!folder || fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-        writable_by_others(info))
+        (info.st_mode & (S_IWGRP | S_IWOTH) & ~tolerated) != 0)
         return {};
     return folder;
 }
 
-std::optional<TrashFolder> with_files_and_info(const Descriptor& trash, std::string folder, std::string topdir) {
-    TrashFolder found{own_private_folder(trash.get(), "files"), own_private_folder(trash.get(), "info"),
+std::optional<TrashFolder> with_files_and_info(const Descriptor& trash, std::string folder, std::string topdir,
+                                               mode_t tolerated) {
+    TrashFolder found{own_private_folder(trash.get(), "files", tolerated),
+                      own_private_folder(trash.get(), "info", tolerated),
                       std::move(folder), std::move(topdir)};
     if (!found.files || !found.info) return std::nullopt;
     return found;
@@ -129,15 +137,15 @@ std::string top_of_file_system(const std::string& folder) {
     return path;
 }
 
-std::optional<TrashFolder> home_trash() {
+std::optional<TrashFolder> home_trash(mode_t tolerated) {
     const std::string home = data_home();
     if (!make_folders(home)) return std::nullopt;
     // The user's own data folder: reached as the user set it up, links and all.
     const Descriptor data(open(home.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!data) return std::nullopt;
-    const Descriptor trash = own_private_folder(data.get(), "Trash");
+    const Descriptor trash = own_private_folder(data.get(), "Trash", tolerated);
     if (!trash) return std::nullopt;
-    return with_files_and_info(trash, home + "/Trash", "");
+    return with_files_and_info(trash, home + "/Trash", "", tolerated);
 }
 
 // A shared .Trash counts only as the one who may make it made it: root or
@@ -149,7 +157,7 @@ bool made_by_the_administrator(int shared, const struct stat& top) {
            (info.st_uid == 0 || info.st_uid == top.st_uid);
 }
 
-std::optional<TrashFolder> volume_trash(const std::string& path, dev_t device) {
+std::optional<TrashFolder> volume_trash(const std::string& path, dev_t device, mode_t tolerated) {
     const std::string top = top_of_file_system(parent_of(path));
     if (top.empty()) return std::nullopt;
     const Descriptor top_folder(open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -159,23 +167,25 @@ std::optional<TrashFolder> volume_trash(const std::string& path, dev_t device) {
     const std::string prefix = top == "/" ? "" : top;
     if (const Descriptor shared(openat(top_folder.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         shared && made_by_the_administrator(shared.get(), top_info)) {
-        if (const Descriptor trash = own_private_folder(shared.get(), uid.c_str()); trash)
-            if (auto found = with_files_and_info(trash, prefix + "/.Trash/" + uid, top)) return found;
+        if (const Descriptor trash = own_private_folder(shared.get(), uid.c_str(), tolerated); trash)
+            if (auto found = with_files_and_info(trash, prefix + "/.Trash/" + uid, top, tolerated)) return found;
     }
     const std::string own = ".Trash-" + uid;
-    const Descriptor trash = own_private_folder(top_folder.get(), own.c_str());
+    const Descriptor trash = own_private_folder(top_folder.get(), own.c_str(), tolerated);
     if (!trash) return std::nullopt;
-    return with_files_and_info(trash, prefix + "/" + own, top);
+    return with_files_and_info(trash, prefix + "/" + own, top, tolerated);
 }
 
-std::optional<TrashFolder> trash_for(const std::string& path, dev_t device) {
+// The trash for the file at `path`, on `device`, in a folder that
+// `tolerated` (group, others) may already change.
+std::optional<TrashFolder> trash_for(const std::string& path, dev_t device, mode_t tolerated) {
     const std::string home = data_home();
     const std::optional<dev_t> home_device = home.empty() ? std::nullopt : device_of_nearest(home + "/Trash");
     // The file's own file system: the home trash or none. (A trash of the
     // top folder there would be the same file system's, and hidden from the
     // user who looks in the home trash.)
-    if (home_device == device) return home_trash();
-    return volume_trash(path, device);
+    if (home_device == device) return home_trash(tolerated);
+    return volume_trash(path, device, tolerated);
 }
 
 // As a URI path: every byte but the unreserved ones and "/" as %XX.
@@ -256,8 +266,10 @@ std::string move_to_trash(const std::string& path, const std::string& original_p
     const std::string leaf = whole_path.substr(whole_path.find_last_of('/') + 1);
     const Descriptor from(open(parent_of(whole_path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
-    if (!from || fstatat(from.get(), leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return "";
-    const std::optional<TrashFolder> trash = trash_for(whole_path, info.st_dev);
+    struct stat folder {};
+    if (!from || fstatat(from.get(), leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || fstat(from.get(), &folder) != 0)
+        return "";
+    const std::optional<TrashFolder> trash = trash_for(whole_path, info.st_dev, open_to_others(folder));
     if (!trash) return "";
     std::string restore_to = absolute(original_path);
     if (!trash->topdir.empty() && trash->topdir != "/" && restore_to.starts_with(trash->topdir + "/"))
