@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "front/build_identity.h"
 #include "front/posix/loadable_file.h"
@@ -56,7 +57,10 @@ int run_window(const std::string& folder, int argc, char** argv) {
     void* module = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
     close(loadable.fd);
     if (module == nullptr) {
-        std::fprintf(stderr, "zarvik: cannot load the window: %s\n", dlerror());
+        // Said with the module's own path, not the descriptor's it was loaded through.
+        std::string why = dlerror();
+        if (why.starts_with(opened)) why.replace(0, opened.size(), path);
+        std::fprintf(stderr, "zarvik: cannot load the window: %s\n", why.c_str());
         return 1;
     }
     const auto* module_build = static_cast<const char*>(dlsym(module, kWindowBuildIdentity));
