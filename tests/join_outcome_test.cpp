@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "join/system_error.h"
@@ -217,6 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"FolderNotWritable",
                     JoinReport{.output_path = kOutput,
                                .output_error = kNotAllowed,
+                               .output_not_begun = true,
                                .inputs = {left_out("a.mpg", InputStatus::NotAttempted, 0)},
                                .set_aside = std::nullopt},
                     {},
@@ -228,6 +230,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "Outputs go beside the program, in /videos, where writing is not allowed: move the program to "
                      "a folder of yours"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The advice to move the program is for a folder that could not be written
+// from the start, not for a disk that failed during the join.
+TEST(OutcomeWords, MoveTheProgramOnlyWhenItsFolderRefusedTheOutput) {
+    const std::tuple<const char*, int, bool, bool> cases[] = {
+        {"not allowed from the start", kNotAllowed, true, true},
+        {"not allowed once begun", kNotAllowed, false, false},
+        {"no such folder from the start", kNoSuchFile, true, false},
+    };
+    for (const auto& [what, error, not_begun, advised] : cases) {
+        const JoinReport report{.output_path = kOutput, .output_error = error, .output_not_begun = not_begun,
+                                .inputs = {}, .set_aside = std::nullopt};
+        EXPECT_EQ(where_outputs_go(report).empty(), !advised) << what;
+        EXPECT_EQ(outcome_of(report, {}).what_became.find("move the program") != std::string::npos, advised) << what;
+    }
+}
 
 TEST(OutcomeWords, SizesInThousands) {
     const std::pair<std::uint64_t, const char*> cases[] = {{0, "0 bytes"},

@@ -22,7 +22,7 @@ void report_failures(const JoinReport& report, std::FILE* stream) {
     else if (report.output_error != 0) {
         std::fprintf(stream, "zarvik: %s: %s\n", report.output_path.c_str(),
                      system_error_text(report.output_error).c_str());
-        const std::string advice = where_outputs_go(report.output_path, report.output_error);
+        const std::string advice = where_outputs_go(report);
         if (!advice.empty()) std::fprintf(stream, "zarvik: %s\n", advice.c_str());
     }
     else if (report.abandoned)

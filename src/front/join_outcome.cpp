@@ -47,9 +47,11 @@ std::string size_in_words(std::uint64_t bytes) {
     return text;
 }
 
-std::string where_outputs_go(const std::string& output_path, int output_error) {
-    if (!is_not_allowed(output_error)) return "";
-    return "Outputs go beside the program, in " + shown_folder(folder_of(output_path)) +
+std::string where_outputs_go(const JoinReport& report) {
+    // A disk that fails and is made read-only during the join says "not
+    // allowed" too; moving the program would not help there.
+    if (!report.output_not_begun || !is_not_allowed(report.output_error)) return "";
+    return "Outputs go beside the program, in " + shown_folder(folder_of(report.output_path)) +
            ", where writing is not allowed: move the program to a folder of yours, such as your Videos folder, "
            "and run it from there.";
 }
@@ -105,7 +107,7 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
         // only that it was not touched.
         outcome.what_became = outcome.output_path + " could not be made: " + reason + ". An earlier " +
                               outcome.output_name + ", if any, is as it was.";
-        const std::string advice = where_outputs_go(outcome.output_path, report.output_error);
+        const std::string advice = where_outputs_go(report);
         if (!advice.empty()) outcome.what_became += "\n\n" + advice;
     } else {
         outcome.summary = "Nothing joined: no output made";

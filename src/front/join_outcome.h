@@ -39,10 +39,11 @@ std::string not_a_local_file(const std::string& item);
 // "12.3 MB" and the like, in thousands.
 std::string size_in_words(std::uint64_t bytes);
 
-// For an output that could not be made because writing was not allowed: what
-// the user can do about it (outputs always go beside the program). Empty for
-// any other error.
-std::string where_outputs_go(const std::string& output_path, int output_error);
+// For an output that could not be begun because writing in its folder was not
+// allowed from the start: what the user can do about it (outputs always go
+// beside the program). Empty for any other error, and for one that came
+// during the join (a failing disk made read-only).
+std::string where_outputs_go(const JoinReport& report);
 
 // The window's title, and the title of its message boxes.
 inline constexpr const char* kWindowTitle = "Zarvik";

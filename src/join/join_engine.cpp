@@ -77,6 +77,7 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
     OutputFile output(output_folder);
     if (output.error() != 0) {
         report.output_error = output.error();
+        report.output_not_begun = true;
         return report;
     }
 

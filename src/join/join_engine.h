@@ -42,6 +42,10 @@ struct InputReport {
 struct JoinReport {
     std::string output_path;
     int output_error = 0;  // error code: the output could not be made or put in place
+    // The output could not even be begun in its folder: output_error came
+    // from the folder as it was when the join started, not from a disk that
+    // failed or changed during it.
+    bool output_not_begun = false;
     bool abandoned = false;
     // Inputs were named but not one was joined: no output was made, so that an
     // earlier output of the same minute is not replaced by an empty file.

@@ -15,8 +15,12 @@
 //   ZARVIK_FAULT_PAUSE_AT=WHEN     the program stops, once, when it makes its
 //   ZARVIK_FAULT_PAUSE_DIR=DIR     output (WHEN=output: before it has opened
 //                                  any input) or flushes it to publish it
-//                                  (WHEN=publish), makes DIR/paused, and goes
-//                                  on once DIR/go exists.
+//                                  (WHEN=publish) or makes the record of a file
+//                                  it moves to the trash (WHEN=trash), makes
+//                                  DIR/paused, and goes on once DIR/go exists;
+//   ZARVIK_FAULT_FLUSH_ERROR=NAME  flushing the output to publish it fails with
+//                                  EROFS or EIO, as when a failing disk is
+//                                  made read-only during the join.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
@@ -70,6 +74,11 @@ bool makes_output(const char* path, int flags) {
     if ((flags & O_TMPFILE) == O_TMPFILE) return true;
     const char* name = std::strrchr(path, '/');
     return (flags & O_EXCL) != 0 && std::strncmp(name != nullptr ? name + 1 : path, ".zarvik-", 8) == 0;
+}
+
+bool makes_trash_record(const char* path, int flags) {
+    const std::size_t length = std::strlen(path);
+    return (flags & O_CREAT) != 0 && length >= 10 && std::strcmp(path + length - 10, ".trashinfo") == 0;
 }
 
 std::atomic<int> failing_fd{-1};
@@ -128,6 +137,7 @@ extern "C" {
         const mode_t mode = mode_argument(flags, arguments);                       \
         va_end(arguments);                                                         \
         if (makes_output(path, flags)) pause_if_asked("output");                   \
+        if (makes_trash_record(path, flags)) pause_if_asked("trash");              \
         if (refused(flags)) {                                                      \
             errno = EOPNOTSUPP;                                                    \
             return -1;                                                             \
@@ -145,6 +155,7 @@ extern "C" {
         const mode_t mode = mode_argument(flags, arguments);                       \
         va_end(arguments);                                                         \
         if (makes_output(path, flags)) pause_if_asked("output");                   \
+        if (makes_trash_record(path, flags)) pause_if_asked("trash");              \
         if (refused(flags)) {                                                      \
             errno = EOPNOTSUPP;                                                    \
             return -1;                                                             \
@@ -194,6 +205,10 @@ ssize_t sendfile64(int out, int in, off64_t* in_offset, std::size_t count) {
 
 int fdatasync(int fd) {
     pause_if_asked("publish");
+    if (const char* error = std::getenv("ZARVIK_FAULT_FLUSH_ERROR")) {
+        errno = std::strcmp(error, "EROFS") == 0 ? EROFS : EIO;
+        return -1;
+    }
     static const auto real = next<int (*)(int)>("fdatasync");
     return real(fd);
 }

@@ -1,11 +1,14 @@
 // The power goes right after a run said it was done (exit 0): the disk image
 // is copied as it stands and the copy mounted, as a machine coming back up
-// would find it. The whole new output must be there under its final name.
+// would find it. The whole new output must be there under its final name,
+// and the earlier output it replaced whole in the trash, with the record a
+// file manager needs to put it back (or beside, where no trash takes it).
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <regex>
 
 #include "faults/fault_support.h"
 #include "faults/scratch_file_system.h"
@@ -55,10 +58,23 @@ TEST_P(PowerCut, RightAfterDoneKeepsTheWholeNewOutput) {
 
     int whole_new = 0;
     for (const std::string& name : names) {
-        if (holds_concatenation(folder + name, originals))
-            ++whole_new;
-        else
+        if (!holds_concatenation(folder + name, originals)) {
             EXPECT_TRUE(holds_concatenation(folder + name, {earlier})) << name << " is neither output";
+            continue;
+        }
+        ++whole_new;
+        const std::string trash = folder + own_trash_name();
+        if (run.err.find(" is in the Trash") == std::string::npos) {
+            EXPECT_TRUE(holds_concatenation(folder + name.substr(0, 8) + " (earlier).mpg", {earlier})) << run.err;
+            continue;
+        }
+        EXPECT_TRUE(holds_concatenation(trash + "/files/" + name, {earlier})) << run.err;
+        const std::string info = testing::exists(trash + "/info/" + name + ".trashinfo")
+                                     ? read_file(trash + "/info/" + name + ".trashinfo")
+                                     : "(missing)";
+        EXPECT_TRUE(std::regex_match(
+            info, std::regex("\\[Trash Info\\]\nPath=" + name + "\nDeletionDate=[-0-9T:]{19}\n")))
+            << "the earlier output cannot be put back: its record is " << info;
     }
     EXPECT_EQ(whole_new, 1) << "the new output did not survive the power cut";
 }

@@ -32,7 +32,7 @@ int start(int argc, char** argv, const std::string& executable) {
     zarvik::ProgressLine progress(stderr);
     const auto load = zarvik::start_up(form, zarvik::command_line_from_arguments(argc, argv), executable,
                                        isatty(STDERR_FILENO) ? progress.hook() : zarvik::JoinProgressHook{});
-    if (load.show_window) return zarvik::run_window(form, form.OutputFolder, argc, argv);
+    if (load.show_window) return zarvik::run_window(form.OutputFolder, argc, argv);
     if (!load.joined) return load.exit_status;
 
     progress.erase();

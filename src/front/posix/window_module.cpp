@@ -1,11 +1,13 @@
 #include "front/posix/window_module.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "front/build_identity.h"
+#include "front/posix/loadable_file.h"
 #include "front/program_options.h"
 
 namespace zarvik {
@@ -26,7 +28,7 @@ std::string foreign_build_problem(const char* module_build) {
            ZARVIK_BUILD_IDENTITY + "); install the program and its window module together";
 }
 
-int run_window(Form1& form, const std::string& folder, int argc, char** argv) {
+int run_window(const std::string& folder, int argc, char** argv) {
     // Over ssh or on a console there is nothing to show the window on; say
     // how the program is used there instead of letting the toolkit abort.
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
@@ -35,7 +37,24 @@ int run_window(Form1& form, const std::string& folder, int argc, char** argv) {
         return 1;
     }
     const std::string path = folder + kWindowModuleName;
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Loading runs the module's constructors, and Qt then looks for plugins
+    // beside the program: both places are checked first, and the file
+    // checked is the one loaded.
+    const LoadableFile loadable = open_loadable(folder, kWindowModuleName);
+    if (loadable.fd < 0 && !loadable.untrusted) {
+        std::fprintf(stderr, "zarvik: cannot load the window: %s\n", loadable.problem.c_str());
+        return 1;
+    }
+    if (loadable.fd < 0) {
+        std::fprintf(stderr,
+                     "zarvik: the window is not loaded: %s, and code put there would run as you; only what none but "
+                     "you, root or the program's owner can change is loaded\n",
+                     loadable.problem.c_str());
+        return 1;
+    }
+    const std::string opened = "/proc/self/fd/" + std::to_string(loadable.fd);
+    void* module = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
+    close(loadable.fd);
     if (module == nullptr) {
         std::fprintf(stderr, "zarvik: cannot load the window: %s\n", dlerror());
         return 1;
@@ -52,7 +71,7 @@ int run_window(Form1& form, const std::string& folder, int argc, char** argv) {
     }
     // The module stays loaded until the program ends: Qt does not like being
     // unloaded under its own feet.
-    return entry(&form, argc, argv);
+    return entry(folder.c_str(), argc, argv);
 }
 
 }  // namespace zarvik
