@@ -1,6 +1,6 @@
 // UTF-8 inside, UTF-16 at the Windows calls: every UTF-16 name, valid or not,
 // must come back unchanged from its UTF-8 form.
-#include "join/wide_text.h"
+#include "windows/wide_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,24 +1,13 @@
 #include "front/join_worker.h"
 
-#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <new>
 
 #include "join/sorted_file_list.h"
+#include "join/system_error.h"
 
 namespace zarvik {
-
-namespace {
-
-// The platform's code for "out of memory", in the engine's reports' terms.
-#ifdef _WIN32
-constexpr int kOutOfMemory = 8;  // ERROR_NOT_ENOUGH_MEMORY
-#else
-constexpr int kOutOfMemory = ENOMEM;
-#endif
-
-}  // namespace
 
 int permille_done(const JoinProgress& progress) {
     if (progress.input_count == 0) return 1000;
@@ -65,7 +54,7 @@ JoinReport JoinWorker::join(std::vector<std::string> paths, const std::string& o
         // The unwinding has already taken the unfinished output away.
         JoinReport report;
         report.output_path = output_folder + output_file_name(start);
-        report.output_error = kOutOfMemory;
+        report.output_error = out_of_memory_code();
         return report;
     }
 }

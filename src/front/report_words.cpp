@@ -1,15 +1,10 @@
 #include "front/report_words.h"
 
+#include "front/platform_words.h"
 #include "join/system_error.h"
 
 namespace zarvik {
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kTrash = "the Recycle Bin";
-#else
-constexpr const char* kTrash = "the Trash";
-#endif
 
 std::string name_of(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
 
@@ -19,7 +14,7 @@ std::string set_aside_sentence(const JoinReport& report) {
     if (!report.set_aside) return "";
     const SetAsideOutput& aside = *report.set_aside;
     const std::string output = name_of(report.output_path);
-    const std::string where = aside.place == SetAsidePlace::Trash ? std::string("is in ") + kTrash
+    const std::string where = aside.place == SetAsidePlace::Trash ? std::string("is in ") + kTrashName
                                                                   : "is kept as " + name_of(aside.path);
     switch (aside.reason) {
         case SetAsideReason::EarlierOutput:

@@ -17,5 +17,7 @@ bool says_output_disk_full(int code);
 // Whether the code says that writing was not allowed: no permission, or a
 // read-only place.
 bool is_not_allowed(int code);
+// The platform's code for "out of memory" (ENOMEM, ERROR_NOT_ENOUGH_MEMORY).
+int out_of_memory_code();
 
 }  // namespace zarvik

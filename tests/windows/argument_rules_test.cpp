@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "front/command_line.h"
-#include "join/windows/wide_path.h"
+#include "windows/wide_path.h"
 
 namespace zarvik {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "join/windows/wide_path.h"
+#include "windows/wide_path.h"
 
 namespace zarvik {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "front/report_words.h"
 #include "join/join_engine.h"
-#include "join/windows/wide_path.h"
+#include "windows/wide_path.h"
 
 namespace zarvik {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "join/windows/wide_path.h"
+#include "windows/wide_path.h"
 
 namespace {
 

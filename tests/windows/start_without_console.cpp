@@ -12,7 +12,7 @@
 #include <string>
 
 #include "front/command_line.h"
-#include "join/windows/wide_path.h"
+#include "windows/wide_path.h"
 
 int main() {
     const std::string whole_line = zarvik::narrow(GetCommandLineW());

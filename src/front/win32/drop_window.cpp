@@ -18,10 +18,10 @@
 
 #include "front/drop_window_core.h"
 #include "front/join_outcome.h"
-#include "front/win32/resources.h"
 #include "front/window_layout.h"
-#include "front/win32/shortcut.h"
-#include "join/windows/wide_path.h"
+#include "front/windows/resources.h"
+#include "front/windows/shortcut.h"
+#include "windows/wide_path.h"
 
 namespace zarvik {
 namespace {

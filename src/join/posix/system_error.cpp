@@ -9,5 +9,6 @@ std::string system_error_text(int code) { return std::strerror(code); }
 
 bool says_output_disk_full(int) { return false; }
 bool is_not_allowed(int code) { return code == EACCES || code == EPERM || code == EROFS; }
+int out_of_memory_code() { return ENOMEM; }
 
 }  // namespace zarvik

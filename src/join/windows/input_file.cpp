@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "join/windows/folder_error.h"
-#include "join/windows/wide_path.h"
+#include "windows/wide_path.h"
 
 namespace zarvik {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "join/temporary_name.h"
 #include "join/trash.h"
-#include "join/windows/wide_path.h"
+#include "windows/wide_path.h"
 
 namespace zarvik {
 namespace {

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "join/windows/folder_error.h"
-#include "join/windows/wide_path.h"
+#include "windows/wide_path.h"
 
 namespace zarvik {
 
@@ -32,5 +32,6 @@ bool says_output_disk_full(int code) {
 }
 
 bool is_not_allowed(int code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
+int out_of_memory_code() { return ERROR_NOT_ENOUGH_MEMORY; }
 
 }  // namespace zarvik

@@ -15,12 +15,12 @@
 #include "front/program_options.h"
 #include "front/progress_line.h"
 #include "front/start_up.h"
-#include "front/win32/console.h"
 #include "front/win32/drop_window.h"
-#include "front/win32/shortcut.h"
-#include "front/win32/wildcards.h"
+#include "front/windows/console.h"
+#include "front/windows/shortcut.h"
+#include "front/windows/wildcards.h"
 #include "join/system_error.h"
-#include "join/windows/wide_path.h"
+#include "windows/wide_path.h"
 
 // A window program: mingw's WinMain calls main. The arguments it would pass
 // are not used: the text after the program's name is taken from the whole

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "join/windows/wide_path.h"
+#include "windows/wide_path.h"
 
 namespace zarvik {
 

@@ -16,9 +16,9 @@
 #include "front/form1.h"
 #include "front/notification_text.h"
 #include "front/posix/desktop_notification.h"
+#include "front/posix/window_module.h"
 #include "front/progress_line.h"
 #include "front/start_up.h"
-#include "front/window_module.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "front/win32/console.h"
+#include "front/windows/console.h"
 
 #include <io.h>
 #include <windows.h>

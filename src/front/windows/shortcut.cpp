@@ -1,11 +1,11 @@
-#include "front/win32/shortcut.h"
+#include "front/windows/shortcut.h"
 
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include "join/windows/wide_path.h"
+#include "windows/wide_path.h"
 
 namespace zarvik {
 namespace {

@@ -1,8 +1,8 @@
-#include "join/windows/wide_path.h"
+#include "windows/wide_path.h"
 
 #include <windows.h>
 
-#include "join/wide_text.h"
+#include "windows/wide_text.h"
 
 namespace zarvik {
 

@@ -1,8 +1,8 @@
-#include "front/win32/wildcards.h"
+#include "front/windows/wildcards.h"
 
 #include <windows.h>
 
-#include "join/windows/wide_path.h"
+#include "windows/wide_path.h"
 
 namespace zarvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "join/wide_text.h"
+#include "windows/wide_text.h"
 
 namespace zarvik {
 namespace {

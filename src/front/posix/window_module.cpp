@@ -1,4 +1,4 @@
-#include "front/window_module.h"
+#include "front/posix/window_module.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
