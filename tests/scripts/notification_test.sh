@@ -18,42 +18,11 @@ set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
-skip() {
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: $* (CI must run this test)"
-        exit 1
-    fi
-    echo "skipped: $*"
-    exit 77
-}
-for tool in dbus-daemon setsid script jq; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+source "$here/../support/end_to_end.sh" notification
+skip_without dbus-daemon setsid script jq
 /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || skip "python3-dbus or python3-gi is not installed"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-notification-XXXXXX")
 # An earlier output goes to the trash: this test's own, never the user's.
 export XDG_DATA_HOME=$work/data
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
 
 mkdir "$work/program" "$work/clips" "$work/clips/a folder"
 cp "$program" "$work/program/zarvik"
@@ -62,11 +31,9 @@ printf AA >"$work/clips/a.mpg"
 printf BB >"$work/clips/b.mpg"
 printf CC >"$work/clips/Tom & Jerry.mpg"
 
-# A private session bus, gone with the test.
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus-address" 2>/dev/null &
-pids+=($!)
-wait_until 30 test -s "$work/bus-address" || { echo "FAIL: the session bus did not start"; exit 1; }
-export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
+# A session bus of the test's own, on which nothing is started by activation.
+start_session_bus "$work/bus"
+export DBUS_SESSION_BUS_ADDRESS=$session_bus_address
 
 # start_services RECORD ARGUMENTS...: the services, once their names are theirs.
 services_pid=
@@ -74,11 +41,12 @@ start_services() {
     [ -n "$services_pid" ] && { kill "$services_pid"; wait "$services_pid" 2>/dev/null || true; }
     /usr/bin/python3 "$here/desktop_services.py" "$@" &
     services_pid=$!
-    pids+=("$services_pid")
+    started+=("$services_pid")
     wait_until 30 grep -qs '"ready"' "$1" || { echo "FAIL: the desktop services did not start"; exit 1; }
 }
 # notifications RECORD: the recorded Notify calls, one JSON object a line.
 notifications() { jq -c 'select(.call == "Notify")' "$1"; }
+notified() { [ -n "$(notifications "$1")" ]; }
 # desktop_run NAME ARGUMENTS...: zarvik as a desktop starts it: no controlling
 # terminal, nothing on standard input, its words to files.
 desktop_run() {
@@ -97,7 +65,7 @@ desktop_run buttons b.mpg "a folder" a.mpg
 output=$(cat "$work/buttons.out")
 [ "$(cat "$output" 2>/dev/null)" = AABB ] || fail "standard output does not name the output: '$output'"
 grep -qxF 'zarvik: a folder: Is a folder' "$work/buttons.err" || fail "the folder is not said on standard error"
-wait_until 30 test -n "$(notifications "$record")" || fail "no notification"
+wait_until 30 notified "$record" || fail "no notification"
 notification=$(notifications "$record")
 name=$(basename "$output")
 jq -e --arg name "$name" --arg folder "$work/program" '
@@ -130,7 +98,7 @@ status=0
 output=$(cd "$work/clips" && timeout 60 setsid "$program" a.mpg </dev/null 2>"$work/unanswered.err") || status=$?
 [ "$status" = 0 ] && [ "$(cat "$output" 2>/dev/null)" = AA ] ||
     fail "a run whose notification is not answered did not end at once with its output: status $status, '$output'"
-wait_until 30 test -n "$(notifications "$record")" || fail "no notification with a button nobody clicks"
+wait_until 30 notified "$record" || fail "no notification with a button nobody clicks"
 
 # --- A server that reads markup and has no buttons
 record=$work/markup.json
@@ -179,8 +147,4 @@ desktop_run alone b.mpg "a folder"
 grep -qxF 'zarvik: a folder: Is a folder' "$work/alone.err" || fail "without a server, the folder is not said: $(cat "$work/alone.err")"
 grep -q '^zarvik: no desktop notification: ' "$work/alone.err" || fail "without a server, nothing says that no notification was shown"
 
-if [ "$failures" -gt 0 ]; then
-    for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }; done
-    exit 1
-fi
-echo PASS
+finish
