@@ -7,7 +7,7 @@ zarvik_build_packages=(cmake ninja-build g++ pkg-config libicu-dev qt6-base-dev 
 zarvik_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                       strace e2fsprogs btrfs-progs xfsprogs exfatprogs exfat-fuse bindfs fuse3
                       xvfb xdotool x11-utils openbox imagemagick libx11-dev libxtst-dev
-                      xdg-user-dirs desktop-file-utils libglib2.0-bin dbus git
+                      xdg-user-dirs xdg-utils file desktop-file-utils libglib2.0-bin dbus git
                       python3-dbus python3-gi
                       sway weston grim jq)
 # The Windows build, cross-built with mingw-w64 and tested under wine.

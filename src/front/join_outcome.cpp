@@ -70,6 +70,7 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
         if (input.status == InputStatus::Joined) {
             ++joined;
             outcome.output_size += input.size;
+            outcome.joined.push_back(JoinedInput{input.path, input.size});
             if (input.format != ClipFormat::Other)
                 outcome.warnings.push_back(input.path + ": " + clip_format_warning(input.format));
         } else if (input.status != InputStatus::NotAttempted) {
@@ -158,6 +159,57 @@ std::string keep_above_item() { return "Keep Above Other Windows"; }
 std::string abandon_question() {
     return "A join is running. Stop it and close?\n\n"
            "Its output will not be made; an earlier output of the same minute stays as it is.";
+}
+
+std::string last_join_title() { return std::string(kWindowTitle) + ": Last Join"; }
+
+std::string last_join_item() { return "Last Join..."; }
+
+std::string last_join_button() { return "Last Join..."; }
+
+std::string last_join_text(const JoinOutcome& outcome, bool output_there) {
+    std::string text;
+    if (outcome.output_made) {
+        text = "Output: " + outcome.output_path + " (" + size_in_words(outcome.output_size) + ")";
+        if (!output_there) text += "\n" + output_moved(outcome);
+    } else {
+        text = outcome.what_became;
+    }
+    if (!outcome.joined.empty()) {
+        text += "\n\nJoined, in this order:";
+        std::size_t number = 0;
+        for (const JoinedInput& input : outcome.joined)
+            text += "\n" + std::to_string(++number) + ". " + input.path + " (" + size_in_words(input.size) + ")";
+    }
+    if (!outcome.not_joined.empty()) text += "\n\nNot joined:\n" + lines(outcome.not_joined);
+    return text;
+}
+
+std::string play_item() { return "Play"; }
+
+std::string output_moved(const JoinOutcome& outcome) {
+    return outcome.output_name + " is no longer in " + shown_folder(folder_of(outcome.output_path)) +
+           ": it was moved, renamed or deleted since it was made.";
+}
+
+std::string no_player_for(const JoinOutcome& outcome, const std::string& type) {
+    return "No program is set to play " + outcome.output_name + " (" + type +
+           "): choose a player for such files in your desktop's settings, or open it from your player.";
+}
+
+std::string zarvik_is_the_player(const JoinOutcome& outcome, const std::string& type) {
+    return "Zarvik is the program set to open files such as " + outcome.output_name + " (" + type +
+           "), and it would join it again instead of playing it: choose a player for such files in your desktop's "
+           "settings, or open it from your player.";
+}
+
+std::string nothing_to_paste() {
+    return "The clipboard holds no files to join: copy clips in the file manager, then paste them here.";
+}
+
+std::string window_description() {
+    return std::string(kIdleTip) + ". Enter shows the output in its folder; the menu key or Shift+F10 opens the "
+                                   "menu; Ctrl+V joins the files on the clipboard.";
 }
 
 }  // namespace zarvik

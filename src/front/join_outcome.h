@@ -12,6 +12,12 @@
 
 namespace zarvik {
 
+// An input that went into the output, with what of it went in.
+struct JoinedInput {
+    std::string path;
+    std::uint64_t size = 0;
+};
+
 struct JoinOutcome {
     bool output_made = false;
     std::string output_path;  // where it is (or would have been)
@@ -22,6 +28,7 @@ struct JoinOutcome {
     std::string what_became;              // what became of the output, a sentence or two
     std::vector<std::string> not_joined;  // "PATH: reason", one per item left out of the output
     std::vector<std::string> warnings;    // "PATH: warning", one per input joined of a kind that does not join well
+    std::vector<JoinedInput> joined;      // in the order they follow one another in the output
     bool failed = false;                  // something was not joined, or no output was made
 
     // Whether the user needs more than the tooltip: something failed or warns.
@@ -71,5 +78,31 @@ std::string keep_above_item();
 
 // Asked before a running join is abandoned by closing the window.
 std::string abandon_question();
+
+// The "Last Join" window, which tells what the last drop became: its title,
+// the context menu's item and the outcome dialog's button that open it.
+std::string last_join_title();
+std::string last_join_item();
+std::string last_join_button();
+// The output's path and size, whether it is still there (`output_there`),
+// each input in the order it was joined with its size, and each item left
+// out with its reason.
+std::string last_join_text(const JoinOutcome& outcome, bool output_there);
+
+// The context menu's item and the "Last Join" window's button that open the
+// output with the desktop's player.
+std::string play_item();
+// Why the output of `outcome` was not played: it is no longer where it was
+// made; no program is set to open files of its type (`type`, a MIME type or
+// a file name extension); or the program set for it is Zarvik itself, which
+// would join the output instead of playing it.
+std::string output_moved(const JoinOutcome& outcome);
+std::string no_player_for(const JoinOutcome& outcome, const std::string& type);
+std::string zarvik_is_the_player(const JoinOutcome& outcome, const std::string& type);
+
+// Said when Ctrl+V finds no files on the clipboard.
+std::string nothing_to_paste();
+// The window's description for screen readers, before the first drop.
+std::string window_description();
 
 }  // namespace zarvik

@@ -11,7 +11,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
@@ -486,6 +489,111 @@ TEST_F(DropWindowTest, KeepsAboveOtherWindowsWhereItWas) {
         EXPECT_EQ(window.pos(), at);
     }
 }
+
+// After a drop, the "Last Join" window says what went in and in which order
+// (digits as characters: clip10 before clip2), and what was left out; once
+// the output has gone from its place, a double-click says so there.
+TEST_F(DropWindowTest, LastJoinTellsTheOrderWhatWasLeftOutAndAMovedOutput) {
+    QDir().mkpath(QString::fromStdString(clips / "folder"));
+    write_file(clips / "clip2.mpg", "two ");
+    write_file(clips / "clip10.mpg", "ten ");
+    write_file(clips / "clip1.mpg", "one ");
+    drop_and_wait({clips / "clip2.mpg", clips / "folder", clips / "clip10.mpg", clips / "clip1.mpg"});
+    ASSERT_NE(window.outcome_dialog(), nullptr);
+
+    // From the outcome dialog, which stays up.
+    QPushButton* opener = nullptr;
+    for (QAbstractButton* button : window.outcome_dialog()->buttons())
+        if (button->text().toStdString() == zarvik::last_join_button()) opener = qobject_cast<QPushButton*>(button);
+    ASSERT_NE(opener, nullptr);
+    opener->click();
+    ASSERT_NE(window.last_join_window(), nullptr);
+    EXPECT_TRUE(window.last_join_window()->isVisible());
+    EXPECT_TRUE(window.outcome_dialog() != nullptr && window.outcome_dialog()->isVisible());
+    const std::string output_path = testing::the_output_in(program_folder.path());
+    EXPECT_EQ(window.last_join_window()->text().toStdString(),
+              "Output: " + output_path + " (12 bytes)\n\nJoined, in this order:\n1. " + clips / "clip1.mpg" +
+                  " (4 bytes)\n2. " + clips / "clip10.mpg" + " (4 bytes)\n3. " + clips / "clip2.mpg" +
+                  " (4 bytes)\n\nNot joined:\n" + clips / "folder" + ": Is a folder");
+    EXPECT_TRUE(window.last_join_window()->play_button()->isEnabled());
+
+    // Moved away, the output is neither shown nor played: the window says
+    // where it is no longer.
+    const JoinOutcome& outcome = *window.last_outcome();
+    ASSERT_EQ(std::rename(output_path.c_str(), (clips / "moved.mpg").c_str()), 0);
+    QMouseEvent double_click(QEvent::MouseButtonDblClick, QPointF(45, 17), window.mapToGlobal(QPointF(45, 17)),
+                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &double_click);
+    ASSERT_NE(window.last_join_window(), nullptr);
+    const std::string told = window.last_join_window()->text().toStdString();
+    EXPECT_EQ(told.substr(0, told.find("\n\n")),
+              "Output: " + output_path + " (12 bytes)\n" + output_moved(outcome));
+    EXPECT_FALSE(window.last_join_window()->play_button()->isEnabled());
+    EXPECT_FALSE(window.last_join_window()->show_button()->isEnabled());
+
+    ::testing::internal::CaptureStderr();
+    window.play();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "zarvik: " + output_moved(outcome) + "\n");
+    ASSERT_NE(window.message(), nullptr);
+    EXPECT_EQ(window.message()->text().toStdString(), output_moved(outcome));
+}
+
+// Play opens the output with the program the desktop has set for its type,
+// but never with Zarvik (it offers itself for MPEG video), which would join
+// the output into another; with none set, it says so.
+struct PlayRefused {
+    const char* name;
+    const char* set_program;  // the desktop file set for the output's type; "" for none
+    std::string (*words)(const JoinOutcome&, const std::string&);
+};
+
+class PlayRefusedTest : public DropWindowTest, public ::testing::WithParamInterface<PlayRefused> {
+protected:
+    // A desktop of the test's own: its settings decide, never the machine's.
+    void SetUp() override {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP"}) {
+            saved_.emplace_back(name, qgetenv(name));
+        }
+        QDir().mkpath(QString::fromStdString(desktop / "config"));
+        QDir().mkpath(QString::fromStdString(desktop / "data/applications"));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(desktop / "config"));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(desktop / "data"));
+        qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(desktop / "none"));
+        qunsetenv("XDG_CURRENT_DESKTOP");
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    }
+
+    TempDir desktop;
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+TEST_P(PlayRefusedTest, SaysWhyNothingPlays) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) GTEST_SKIP() << "no xdg-mime";
+    // MPEG's first bytes, so that the desktop takes it for MPEG video.
+    write_file(clips / "a.mpg", std::string("\0\0\1\xBA\x44\0\4\0\4\1\0\0\3\xF8", 14));
+    drop_and_wait({clips / "a.mpg"});
+    if (*GetParam().set_program != '\0') {
+        write_file(desktop / (std::string("data/applications/") + GetParam().set_program),
+                   "[Desktop Entry]\nType=Application\nName=Zarvik\nExec=zarvik %F\nMimeType=video/mpeg;\n");
+        write_file(desktop / "config/mimeapps.list",
+                   std::string("[Default Applications]\nvideo/mpeg=") + GetParam().set_program + "\n");
+    }
+    ::testing::internal::CaptureStderr();
+    window.play();
+    const bool said = wait_for([&] { return window.message() != nullptr; });
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(said) << "nothing said";
+    const std::string words = GetParam().words(*window.last_outcome(), "video/mpeg");
+    EXPECT_EQ(window.message()->text().toStdString(), words);
+    EXPECT_EQ(printed, "zarvik: " + words + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PlayRefusedTest,
+                         ::testing::Values(PlayRefused{"ZarvikIsSet", "zarvik.desktop", zarvik_is_the_player},
+                                           PlayRefused{"NothingIsSet", "", no_player_for}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zarvik

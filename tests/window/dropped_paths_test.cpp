@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "front/window/dropped_paths.h"
 
 namespace zarvik {
@@ -75,6 +79,45 @@ TEST(DroppedPaths, ReportsEachItemLeftOut) {
               "zarvik: https://example.com/a.mpg: not a local file\n"
               "zarvik: ftp://example.com/b.mpg: not a local file\n");
 }
+
+// What Ctrl+V takes from the clipboard: a file manager's copied files, as a
+// URI list, GNOME's list, or paths or file URLs one a line; any other text
+// is words, not files, and nothing of it is taken.
+struct PastedCase {
+    const char* name;
+    const char* format;
+    QByteArray bytes;
+    std::optional<std::vector<std::string>> paths;  // nullopt: refused
+};
+
+class PastedTest : public ::testing::TestWithParam<PastedCase> {};
+
+TEST_P(PastedTest, TakesFilesAndRefusesWords) {
+    const PastedCase& c = GetParam();
+    QMimeData data;
+    data.setData(QString::fromLatin1(c.format), c.bytes);
+    const std::optional<DroppedPaths> pasted = pasted_paths(data);
+    ASSERT_EQ(pasted.has_value(), c.paths.has_value());
+    if (pasted) EXPECT_EQ(pasted->paths, *c.paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clipboards, PastedTest,
+    ::testing::Values(
+        PastedCase{"UriList", "text/uri-list", "file:///clips/b.mpg\r\nfile:///clips/a%20b.mpg\r\n",
+                   std::vector<std::string>{"/clips/b.mpg", "/clips/a b.mpg"}},
+        PastedCase{"GnomeCopiedFiles", "x-special/gnome-copied-files", "copy\nfile:///clips/a.mpg\nfile:///clips/b.mpg",
+                   std::vector<std::string>{"/clips/a.mpg", "/clips/b.mpg"}},
+        PastedCase{"PathsOneALine", "text/plain", "/clips/a.mpg\n/my clips/b.mpg\n\n",
+                   std::vector<std::string>{"/clips/a.mpg", "/my clips/b.mpg"}},
+        PastedCase{"FileUrlsAsText", "text/plain", "file:///clips/a.mpg\r\n/clips/b.mpg",
+                   std::vector<std::string>{"/clips/a.mpg", "/clips/b.mpg"}},
+        PastedCase{"Words", "text/plain", "Joined clips for Sunday", std::nullopt},
+        PastedCase{"APathAndWords", "text/plain", "/clips/a.mpg\nsee above", std::nullopt},
+        PastedCase{"WebLink", "text/plain", "https://example.com/a.mpg", std::nullopt},
+        PastedCase{"NoLineAtAll", "text/plain", "\n\n", std::nullopt},
+        PastedCase{"APicture", "image/png", "\x89PNG", std::nullopt}),
+    [](const ::testing::TestParamInfo<PastedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zarvik

@@ -13,11 +13,14 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "front/drop_window_core.h"
 #include "front/join_outcome.h"
+#include "front/say.h"
+#include "front/win32/last_join.h"
 #include "front/window_layout.h"
 #include "front/windows/resources.h"
 #include "front/windows/shortcut.h"
@@ -33,6 +36,8 @@ constexpr UINT_PTR kBadgeTimer = 1;
 // The context menu's items.
 constexpr UINT kShowInFolderItem = 1;
 constexpr UINT kKeepAboveItem = 2;
+constexpr UINT kPlayItem = 3;
+constexpr UINT kLastJoinItem = 4;
 
 constexpr UINT kProgressMessage = WM_APP + 1;
 constexpr UINT kFinishedMessage = WM_APP + 2;
@@ -171,6 +176,11 @@ private:
     void finished();
     bool close_asked();
     void show_output() const;
+    void play() const;
+    void show_last_join() const;
+    void double_clicked() const;
+    void paste();
+    void key_down(WPARAM key);
     void show_context_menu(POINT at);
     void keep_above(bool above);
     void set_tip(const std::string& text);
@@ -279,6 +289,88 @@ void DropWindow::show_output() const {
     ShellExecuteW(window_, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL);
 }
 
+void DropWindow::play() const {
+    if (core_.last() == nullptr) return;
+    if (const std::string refused = play_output(window_, *core_.last()); !refused.empty()) {
+        say(refused);
+        show_aside(window_, wide(refused), MB_ICONINFORMATION, std::wstring());
+    }
+}
+
+void DropWindow::show_last_join() const {
+    if (core_.last() != nullptr) show_last_join_aside(window_, *core_.last());
+}
+
+void DropWindow::double_clicked() const {
+    // Gone from its place, the output cannot be shown: what became of the
+    // join is said instead, that first.
+    if (core_.last() != nullptr && output_there(*core_.last()))
+        show_output();
+    else
+        show_last_join();
+}
+
+// The clipboard's files, as Explorer's "Copy" puts them (a file drop), or
+// text of paths one a line; empty when it holds anything else.
+std::vector<std::string> clipboard_paths(HWND window) {
+    std::vector<std::string> paths;
+    if (!OpenClipboard(window)) return paths;
+    if (HANDLE files = GetClipboardData(CF_HDROP)) {
+        if (auto drop = static_cast<HDROP>(GlobalLock(files))) {
+            const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                std::wstring path(DragQueryFileW(drop, i, nullptr, 0), L'\0');
+                DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
+                if (!path.empty()) paths.push_back(narrow(path));
+            }
+            GlobalUnlock(files);
+        }
+    } else if (HANDLE text = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* words = static_cast<const wchar_t*>(GlobalLock(text))) {
+            std::wstring_view rest(words);
+            while (!rest.empty()) {
+                const std::size_t end = std::min(rest.find(L'\n'), rest.size());
+                std::wstring_view line = rest.substr(0, end);
+                rest.remove_prefix(std::min(end + 1, rest.size()));
+                if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
+                if (line.empty()) continue;
+                // A full path: "C:\..." or "\\server\...". Anything else is words.
+                const bool full = (line.size() > 2 && line[1] == L':' && (line[2] == L'\\' || line[2] == L'/')) ||
+                                  (line.size() > 2 && line[0] == L'\\' && line[1] == L'\\');
+                if (!full) {
+                    paths.clear();
+                    break;
+                }
+                paths.push_back(narrow(line));
+            }
+            GlobalUnlock(text);
+        }
+    }
+    CloseClipboard();
+    return paths;
+}
+
+void DropWindow::paste() {
+    if (joining()) {
+        say_a_join_runs();
+        return;
+    }
+    std::vector<std::string> paths = with_shortcuts_followed(clipboard_paths(window_));
+    if (paths.empty()) {
+        say(nothing_to_paste());
+        show_aside(window_, wide(nothing_to_paste()), MB_ICONINFORMATION, std::wstring());
+        return;
+    }
+    join_drop(std::move(paths));
+}
+
+void DropWindow::key_down(WPARAM key) {
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    if (key == VK_RETURN) double_clicked();
+    if (key == 'V' && control) paste();
+    if (key == VK_ESCAPE && tooltip_ != nullptr) SendMessageW(tooltip_, TTM_POP, 0, 0);
+}
+
 void DropWindow::keep_above(bool above) {
     if (SetWindowPos(window_, above ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE))
         kept_above_ = above;
@@ -290,14 +382,21 @@ void DropWindow::show_context_menu(POINT at) {
         ClientToScreen(window_, &at);
     }
     HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING | (core_.output_to_show() ? MF_ENABLED : MF_GRAYED), kShowInFolderItem,
+    const bool there = core_.last() != nullptr && output_there(*core_.last());
+    AppendMenuW(menu, MF_STRING | (there ? MF_ENABLED : MF_GRAYED), kShowInFolderItem,
                 wide(show_in_folder_item(core_.last())).c_str());
+    AppendMenuW(menu, MF_STRING | (there ? MF_ENABLED : MF_GRAYED), kPlayItem, wide(play_item()).c_str());
+    AppendMenuW(menu, MF_STRING | (core_.last() != nullptr ? MF_ENABLED : MF_GRAYED), kLastJoinItem,
+                wide(last_join_item()).c_str());
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | (kept_above_ ? MF_CHECKED : MF_UNCHECKED), kKeepAboveItem,
                 wide(keep_above_item()).c_str());
     const UINT chosen = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
     DestroyMenu(menu);
     if (chosen == kShowInFolderItem) show_output();
+    if (chosen == kPlayItem) play();
+    if (chosen == kLastJoinItem) show_last_join();
     if (chosen == kKeepAboveItem)
         keep_above(!kept_above_);
 }
@@ -409,7 +508,9 @@ LRESULT DropWindow::handle(UINT message, WPARAM w, LPARAM l) {
                 return TRUE;
             }
             break;
-        case WM_LBUTTONDBLCLK: show_output(); return 0;
+        case WM_LBUTTONDBLCLK: double_clicked(); return 0;
+        // The menu key and Shift+F10 come as WM_CONTEXTMENU from the system.
+        case WM_KEYDOWN: key_down(w); return 0;
         case WM_CONTEXTMENU: show_context_menu(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}); return 0;
         case WM_TIMER:
             if (w == kBadgeTimer) {

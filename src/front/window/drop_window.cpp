@@ -1,6 +1,10 @@
 #include "front/window/drop_window.h"
 
+#include <QAccessible>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -24,8 +28,10 @@
 #include <vector>
 
 #include "front/form1.h"
+#include "front/say.h"
 #include "front/window/artwork.h"
 #include "front/window/dropped_paths.h"
+#include "front/window/play_output.h"
 #include "front/window/show_in_folder.h"
 
 namespace zarvik {
@@ -58,6 +64,9 @@ DropWindow::DropWindow(Form1& form, QWidget* parent)
     setWindowIcon(application_icon());
     setFixedSize(layout::kWidth, layout::kHeight);
     setAcceptDrops(true);
+    // Used without a mouse too: Enter, the menu key, Shift+F10, Ctrl+V.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(text(kWindowTitle));
     // After a drop the file manager is still the active window: the outcome's
     // tooltip must show on hovering anyway.
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -124,8 +133,9 @@ void DropWindow::dropEvent(QDropEvent* event) {
     join_drop(*event->mimeData());
 }
 
-void DropWindow::join_drop(const QMimeData& data) {
-    DroppedPaths dropped = dropped_paths(data);
+void DropWindow::join_drop(const QMimeData& data) { join_paths(dropped_paths(data)); }
+
+void DropWindow::join_paths(DroppedPaths dropped) {
     report_rejected(dropped, stderr);
     std::vector<std::string> not_local_items;
     for (const QUrl& url : dropped.rejected) not_local_items.push_back(url.toDisplayString().toStdString());
@@ -179,12 +189,16 @@ void DropWindow::tell(const JoinOutcome& outcome) {
     if (outcome.output_made) {
         QPushButton* show = dialog->addButton(text(show_in_folder_button()), QMessageBox::ActionRole);
         connect(show, &QPushButton::clicked, this, &DropWindow::show_output);
-        // With a second button the message box no longer knows which one
-        // a close means, and refuses every close: its title bar's, Escape's,
-        // and the window's when the window closes, which would keep the
-        // program running with no window.
-        dialog->setEscapeButton(QMessageBox::Ok);
     }
+    QPushButton* last_join = dialog->addButton(text(last_join_button()), QMessageBox::ActionRole);
+    // An action button would close the message box; this one leaves it up.
+    QObject::disconnect(last_join, &QAbstractButton::clicked, nullptr, nullptr);
+    connect(last_join, &QPushButton::clicked, this, &DropWindow::show_last_join);
+    // With a second button the message box no longer knows which one a close
+    // means, and refuses every close: its title bar's, Escape's, and the
+    // window's when the window closes, which would keep the program running
+    // with no window.
+    dialog->setEscapeButton(QMessageBox::Ok);
     outcome_dialog_ = dialog;
     place_beside_window(*dialog);
     dialog->show();
@@ -210,7 +224,17 @@ void DropWindow::place_beside_window(QWidget& dialog) const {
     dialog.move(placed.topLeft());
 }
 
-void DropWindow::update_tooltip() { setToolTip(shown_path(core_.tip())); }
+void DropWindow::update_tooltip() {
+    const QString tip = shown_path(core_.tip());
+    setToolTip(tip);
+    // A screen reader reads the outcome from the description, and is told
+    // when it changes, so that the outcome is heard, not only drawn.
+    const QString description = core_.last() == nullptr && !core_.joining() ? text(window_description()) : tip;
+    if (accessibleDescription() == description) return;
+    setAccessibleDescription(description);
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+}
 
 void DropWindow::show_output() {
     if (!core_.output_to_show()) return;
@@ -218,13 +242,94 @@ void DropWindow::show_output() {
     if (QFileInfo::exists(output)) show_in_folder(output);
 }
 
-void DropWindow::mouseDoubleClickEvent(QMouseEvent*) { show_output(); }
+bool DropWindow::output_there() const {
+    return core_.output_to_show() && QFileInfo::exists(shown_path(core_.last()->output_path));
+}
+
+void DropWindow::play() {
+    if (core_.last() == nullptr) return;
+    play_output(*core_.last(), [window = QPointer<DropWindow>(this)](const std::string& words) {
+        if (window) window->tell_aside(words);
+    });
+}
+
+void DropWindow::show_last_join() {
+    if (core_.last() == nullptr) return;
+    if (last_join_) last_join_->close();  // it told an older state
+    auto* window = new LastJoinWindow(*core_.last(), output_there(), this);
+    connect(window, &LastJoinWindow::play_asked, this, &DropWindow::play);
+    connect(window, &LastJoinWindow::show_asked, this, &DropWindow::show_output);
+    last_join_ = window;
+    window->show();
+    window->activateWindow();
+}
+
+void DropWindow::tell_aside(const std::string& words) {
+    say(words);
+    if (message_) message_->close();
+    auto* box = new QMessageBox(QMessageBox::Information, text(kWindowTitle), shown_path(words), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("zarvik-message"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    message_ = box;
+    place_beside_window(*box);
+    box->show();
+}
+
+void DropWindow::open_output() {
+    // Gone from its place, the output cannot be shown: what became of the
+    // join is said instead, that first.
+    if (output_there())
+        show_output();
+    else
+        show_last_join();
+}
+
+void DropWindow::mouseDoubleClickEvent(QMouseEvent*) { open_output(); }
+
+void DropWindow::paste() {
+    if (core_.joining()) {
+        QToolTip::showText(mapToGlobal(rect().center()), text(busy_tip()), this, rect(), layout::kBusyTipMilliseconds);
+        return;
+    }
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    std::optional<DroppedPaths> pasted = data != nullptr ? pasted_paths(*data) : std::nullopt;
+    if (!pasted || pasted->paths.empty()) {
+        tell_aside(nothing_to_paste());
+        return;
+    }
+    join_paths(std::move(*pasted));
+}
+
+void DropWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        open_output();
+    } else if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        // As the menu key does: the menu at the window's corner.
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(0, 0), mapToGlobal(QPoint(0, 0)));
+        contextMenuEvent(&menu);
+    } else if (event->key() == Qt::Key_Escape) {
+        QToolTip::hideText();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
 
 void DropWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     QAction* show = menu.addAction(shown_path(show_in_folder_item(core_.last())));
-    show->setEnabled(core_.output_to_show() && QFileInfo::exists(shown_path(core_.last()->output_path)));
+    show->setEnabled(output_there());
     connect(show, &QAction::triggered, this, &DropWindow::show_output);
+    QAction* play_action = menu.addAction(text(play_item()));
+    play_action->setEnabled(output_there());
+    connect(play_action, &QAction::triggered, this, &DropWindow::play);
+    QAction* last_join = menu.addAction(text(last_join_item()));
+    last_join->setEnabled(core_.last() != nullptr);
+    connect(last_join, &QAction::triggered, this, &DropWindow::show_last_join);
+    menu.addSeparator();
     QAction* above = menu.addAction(text(keep_above_item()));
     above->setCheckable(true);
     above->setChecked(kept_above());
@@ -288,6 +393,8 @@ void DropWindow::closeEvent(QCloseEvent* event) {
     }
     if (was_joining) unsetCursor();
     if (outcome_dialog_) outcome_dialog_->close();
+    if (last_join_) last_join_->close();
+    if (message_) message_->close();
     event->accept();
 }
 

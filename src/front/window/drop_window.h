@@ -19,6 +19,8 @@
 #include "front/drop_window_core.h"
 #include "front/join_outcome.h"
 #include "front/join_worker.h"
+#include "front/window/dropped_paths.h"
+#include "front/window/last_join_window.h"
 #include "front/window/normal_state_keeper.h"
 #include "front/window_layout.h"
 
@@ -49,6 +51,19 @@ public:
     void set_abandon_question(std::function<bool()> question) { abandon_question_ = std::move(question); }
     // Shows the last output in the file manager (double-click, context menu).
     void show_output();
+    // Opens the last output with the desktop's player (context menu, the
+    // "Last Join" window); says why when it cannot.
+    void play();
+    // Opens the "Last Join" window (context menu, the outcome dialog, and a
+    // double-click once the output has gone from its place).
+    void show_last_join();
+    LastJoinWindow* last_join_window() const { return last_join_; }
+    // Joins the files on the clipboard, as a drop of them (Ctrl+V); says so
+    // when it holds none.
+    void paste();
+    // What the window last said in a message of its own (why the output
+    // could not be played), while it is open.
+    QMessageBox* message() const { return message_; }
     // Keeps the window above other windows, or lets it go under them again.
     void keep_above(bool above);
     bool kept_above() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
@@ -62,17 +77,26 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool takes(const QMimeData* data) const;
     // A drop's local files go to be joined, on the worker's thread; the rest
     // of its items are named on standard error and in its outcome.
     void join_drop(const QMimeData& data);
+    void join_paths(DroppedPaths dropped);
+    // Enter and a double-click: the output in its folder, or, gone from
+    // there, the "Last Join" window that says so.
+    void open_output();
     void show_progress();
     void join_finished();
     void say_a_join_runs(const QPoint& at);
     void tell(const JoinOutcome& outcome);
     void place_beside_window(QWidget& dialog) const;
+    // A message beside the window that does not block it, and on standard
+    // error.
+    void tell_aside(const std::string& words);
+    bool output_there() const;
     void update_tooltip();
     QRect progress_bar_area() const;
     void paint_badge(QPainter& painter) const;
@@ -83,6 +107,8 @@ private:
     bool drag_carries_files_ = false;  // what the drag over the window brought in
     QPointer<QMessageBox> outcome_dialog_;
     QPointer<QMessageBox> abandon_box_;  // the default question, while it is asked
+    QPointer<LastJoinWindow> last_join_;
+    QPointer<QMessageBox> message_;
     QTimer mark_timer_;
     std::function<bool()> abandon_question_;
     NormalStateKeeper state_keeper_{*this};

@@ -1,6 +1,7 @@
 #include "front/window/dropped_paths.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QMimeData>
 
 #include "front/join_outcome.h"
@@ -49,6 +50,40 @@ DroppedPaths dropped_paths(const QMimeData& data) {
         return true;
     });
     return dropped;
+}
+
+std::optional<DroppedPaths> pasted_paths(const QMimeData& data) {
+    if (data.hasFormat(QStringLiteral("text/uri-list"))) {
+        DroppedPaths pasted = dropped_paths(data);
+        if (pasted.paths.empty() && pasted.rejected.isEmpty()) return std::nullopt;
+        return pasted;
+    }
+    // GNOME's file managers: "copy" or "cut", then one URI a line.
+    const QString gnome = QStringLiteral("x-special/gnome-copied-files");
+    QList<QByteArray> lines;
+    if (data.hasFormat(gnome)) {
+        lines = data.data(gnome).split('\n');
+        if (!lines.isEmpty()) lines.removeFirst();
+    } else if (data.hasText()) {
+        lines = data.text().toUtf8().split('\n');
+    } else {
+        return std::nullopt;
+    }
+    DroppedPaths pasted;
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.isEmpty()) continue;
+        if (line.startsWith('/')) {
+            // Text is the path's name as shown: back to the file system's bytes.
+            pasted.paths.push_back(QFile::encodeName(QString::fromUtf8(line)).toStdString());
+            continue;
+        }
+        std::optional<std::string> path = local_path_of(QUrl::fromEncoded(line));
+        if (!path) return std::nullopt;  // words, not files
+        pasted.paths.push_back(std::move(*path));
+    }
+    if (pasted.paths.empty()) return std::nullopt;
+    return pasted;
 }
 
 bool carries_local_file(const QMimeData& data) {

@@ -28,6 +28,11 @@ std::optional<std::string> local_path_of(const QUrl& url);
 
 DroppedPaths dropped_paths(const QMimeData& data);
 
+// What a file manager's "Copy" put on the clipboard: a URI list (or GNOME's
+// list of copied files), or text of absolute paths or file URLs, one a line.
+// nullopt when it holds anything else, or no line at all.
+std::optional<DroppedPaths> pasted_paths(const QMimeData& data);
+
 // Whether a drop is worth taking: it names at least one local file.
 bool carries_local_file(const QMimeData& data);
 
