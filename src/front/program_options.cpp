@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "front/command_line_words.h"
+
 namespace zarvik {
 namespace {
 
@@ -41,7 +43,7 @@ StartOptions take_options(CommandLine& line, const std::function<bool(const std:
             options.null_separated = true;
         } else if (word == "--files-from") {
             if (taken + 1 == arguments.size())
-                return request(StartRequest::BadOption, "--files-from needs a list: FILE, or - for standard input");
+                return request(StartRequest::BadOption, files_from_needs_a_list());
             options.lists.push_back(arguments[++taken]);
         } else {
             options.lists.push_back(word.substr(kFilesFromEquals.size()));
@@ -50,7 +52,7 @@ StartOptions take_options(CommandLine& line, const std::function<bool(const std:
     }
     arguments.erase(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(taken));
     if (options.null_separated && options.lists.empty())
-        return request(StartRequest::BadOption, "--null and -0 go with --files-from");
+        return request(StartRequest::BadOption, null_needs_files_from());
     // An empty list would make a join of nothing; that is not what was meant.
     if (double_dash && arguments.empty() && options.lists.empty()) options.request = StartRequest::NoFiles;
     return options;

@@ -6,8 +6,6 @@
 namespace zarvik {
 namespace {
 
-std::string list_name(const std::string& list) { return list == "-" ? "standard input" : list; }
-
 std::string name_of(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
 
 }  // namespace
@@ -33,19 +31,6 @@ std::string not_joined_reason(const JoinReport& report, const InputReport& input
     if (input.status == InputStatus::CannotWrite && says_output_disk_full(input.error))
         return "Not joined: the output's disk is full (" + name_of(report.output_path) + ")";
     return input.reason();
-}
-
-std::string bad_list_text(const std::string& list, const PathListRead& read) {
-    std::string text = list_name(list) + ": ";
-    if (read.error != 0) return text + system_error_text(read.error) + "; nothing joined";
-    return text + "line " + std::to_string(read.nul_line) +
-           " holds a NUL byte, which no path holds (for a NUL-separated list, add --null); nothing joined";
-}
-
-std::string empty_lists_text(const std::vector<std::string>& lists) {
-    std::string names;
-    for (const std::string& list : lists) names += (names.empty() ? "" : ", ") + list_name(list);
-    return names + (lists.size() == 1 ? ": names no file" : ": name no file") + "; nothing joined";
 }
 
 }  // namespace zarvik

@@ -4,9 +4,6 @@
 
 #include <string>
 
-#include <vector>
-
-#include "front/path_list.h"
 #include "join/join_engine.h"
 
 namespace zarvik {
@@ -20,12 +17,5 @@ std::string set_aside_sentence(const JoinReport& report);
 // output's disk was full and the system's words would read as the input's
 // fault, that, naming the output.
 std::string not_joined_reason(const JoinReport& report, const InputReport& input);
-
-// Why the list of paths `list` (as named; "-" is standard input) was not
-// used: "LIST: REASON".
-std::string bad_list_text(const std::string& list, const PathListRead& read);
-
-// Lists that named no path, and no path besides them: "nothing to join; ...".
-std::string empty_lists_text(const std::vector<std::string>& lists);
 
 }  // namespace zarvik

@@ -1,7 +1,8 @@
 #include "front/start_up.h"
 
+#include "front/command_line_words.h"
 #include "front/path_list.h"
-#include "front/report_words.h"
+#include "front/say.h"
 
 namespace zarvik {
 namespace {
@@ -12,16 +13,16 @@ Form1::LoadResult ended(int exit_status) {
 
 }  // namespace
 
-bool add_listed_paths(const StartOptions& options, CommandLine& command_line, std::FILE* errors) {
+bool add_listed_paths(const StartOptions& options, CommandLine& command_line) {
     for (const std::string& list : options.lists) {
         const PathListRead read = read_path_list(list, options.null_separated, command_line.paths);
         if (!read.ok()) {
-            std::fprintf(errors, "zarvik: %s\n", bad_list_text(list, read).c_str());
+            say(bad_list(list, read));
             return false;
         }
     }
     if (!options.lists.empty() && command_line.paths.empty()) {
-        std::fprintf(errors, "zarvik: %s\n", empty_lists_text(options.lists).c_str());
+        say(lists_name_no_file(options.lists));
         return false;
     }
     command_line.empty = command_line.empty && command_line.paths.empty();
@@ -43,13 +44,13 @@ Form1::LoadResult start_up(Form1& form, CommandLine command_line, const std::str
             print_usage(stderr);
             return ended(1);
         case StartRequest::BadOption:
-            std::fprintf(stderr, "zarvik: %s\n", options.problem.c_str());
+            say(options.problem);
             print_usage(stderr);
             return ended(1);
         case StartRequest::Run:
             break;
     }
-    if (!add_listed_paths(options, command_line, stderr)) return ended(1);
+    if (!add_listed_paths(options, command_line)) return ended(1);
     return form.Form_Load(command_line, executable_path, progress);
 }
 

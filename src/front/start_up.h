@@ -3,7 +3,6 @@
 // or go on to the window.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "front/command_line.h"
@@ -17,10 +16,10 @@ namespace zarvik {
 Form1::LoadResult start_up(Form1& form, CommandLine command_line, const std::string& executable_path,
                            const JoinProgressHook& progress = {});
 
-// Adds the paths of `options`' lists to `command_line`. False, having said on
-// `errors` which list is bad and why, when one cannot be read whole, when one
+// Adds the paths of `options`' lists to `command_line`. False, having said
+// which list is bad and why, when one cannot be read whole, when one
 // is not what it was taken for, or when the lists and the command line name
 // no path at all: then nothing is to be joined.
-bool add_listed_paths(const StartOptions& options, CommandLine& command_line, std::FILE* errors);
+bool add_listed_paths(const StartOptions& options, CommandLine& command_line);
 
 }  // namespace zarvik

@@ -52,7 +52,7 @@ int run() {
         if (options.request == zarvik::StartRequest::Run && !paths.empty) {
             // A list that cannot be used has only an exit status to say it
             // with: the window shows joins, not start-up errors.
-            if (!zarvik::add_listed_paths(options, paths, stderr)) return 1;
+            if (!zarvik::add_listed_paths(options, paths)) return 1;
             form.Form_Load(zarvik::CommandLine{.empty = true, .paths = {}}, executable);
             return zarvik::run_drop_window_joining(form, std::move(paths.paths));
         }
