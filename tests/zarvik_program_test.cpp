@@ -157,20 +157,25 @@ INSTANTIATE_TEST_SUITE_P(Runs, NothingToJoinRun,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLineRun, ClipsThatDoNotJoinWellAreJoinedAndNamedOnce) {
-    // The first bytes decide: an MPEG stream named .mp4 is fine, an MP4 named .mpg is not.
+    // The first bytes decide: an MPEG stream named .mp4 is fine, an MP4 or a
+    // text named .mpg is not.
     write_file(inputs / "a.mp4", std::string("\0\0\1\xBA", 4) + "mpeg");
     write_file(inputs / "b.mpg", std::string("\0\0\0\x18", 4) + "ftypisom-mp4");
     write_file(inputs / "c.mkv", "\x1A\x45\xDF\xA3-mkv");
+    const std::string notes = "Notes on the clips: cut the first one after the titles, keep the rest.\n";
+    write_file(inputs / "d.mpg", notes);  // picked up by mistake
     const auto run =
-        run_program(program, {"c.mkv", "b.mpg", "a.mp4"}, RunOptions{.working_directory = inputs.path()});
+        run_program(program, {"c.mkv", "d.mpg", "b.mpg", "a.mp4"}, RunOptions{.working_directory = inputs.path()});
 
     EXPECT_EQ(run.exit_status, 0);
     const std::string warning = ", which does not join end to end: a player shows it only when it comes first, and then stops at its end";
     EXPECT_EQ(lines_of(run.err), (std::vector<std::string>{
                                      "zarvik: b.mpg: an MP4 or QuickTime file" + warning,
                                      "zarvik: c.mkv: a Matroska or WebM file" + warning,
+                                     "zarvik: d.mpg: a text file, not a video: it is joined as it stands, and a player "
+                                     "shows nothing of it",
                                  }));
-    EXPECT_EQ(read_file(the_output_in(program_folder.path())).size(), 8u + 16u + 8u);
+    EXPECT_EQ(read_file(the_output_in(program_folder.path())).size(), 8u + 16u + 8u + notes.size());
 }
 
 // Options are only ever the first argument, and a file of an option's name is
