@@ -61,6 +61,48 @@ TEST_F(ProgressLineTest, ShowsALongJoinOnOneLineAndErasesIt) {
     EXPECT_EQ(written(), "") << "erased once";
 }
 
+TEST_F(ProgressLineTest, SaysTheWholeJoinsBytesRateAndTimeLeft) {
+    ProgressLine line(terminal, [this] { return now; });
+    now += 2s;
+    line.update(JoinProgress{1, 3, 500'000'000, 1'000'000'000, 1'200'000'000, 3'300'000'000});
+    EXPECT_EQ(written(), "\rzarvik: 1.2 GB of 3.3 GB, 600.0 MB/s, about 4 s left");
+}
+
+// The whole join's progress in words: the rate and the time left once a
+// second has gone by, the time left in the unit that reads best.
+struct ProgressCase {
+    const char* name;
+    std::uint64_t done, total;
+    std::chrono::milliseconds elapsed;
+    std::string words;
+};
+
+class ProgressWordsTest : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(ProgressWordsTest, SayHowFarAndHowLong) {
+    const ProgressCase& c = GetParam();
+    EXPECT_EQ(progress_words(c.done, c.total, c.elapsed), c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joins, ProgressWordsTest,
+    ::testing::Values(ProgressCase{"NothingYet", 0, 1000, 3s, "0 bytes of 1.0 kB"},
+                      ProgressCase{"TooEarlyForARate", 1'200'000'000, 3'300'000'000, 500ms, "1.2 GB of 3.3 GB"},
+                      ProgressCase{"Seconds", 1'200'000'000, 3'300'000'000, 14s, "1.2 GB of 3.3 GB, 85.7 MB/s, about 25 s left"},
+                      ProgressCase{"Minutes", 1'000'000'000, 100'000'000'000, 10s,
+                                   "1.0 GB of 100.0 GB, 100.0 MB/s, about 17 min left"},
+                      ProgressCase{"Hours", 1'000'000'000, 1'000'000'000'000, 10s,
+                                   "1.0 GB of 1.0 TB, 100.0 MB/s, about 2 h 46 min left"},
+                      ProgressCase{"AllDone", 3'300'000'000, 3'300'000'000, 30s, "3.3 GB of 3.3 GB, 110.0 MB/s"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowTitle, SaysHowMuchIsDoneFirstWhileJoining) {
+    EXPECT_EQ(window_title(false, 370), "Zarvik");
+    EXPECT_EQ(window_title(true, 0), "0% Zarvik");
+    EXPECT_EQ(window_title(true, 379), "37% Zarvik");
+    EXPECT_EQ(window_title(true, 1000), "100% Zarvik");
+}
+
 TEST_F(ProgressLineTest, AShortJoinLeavesTheTerminalAsItWas) {
     {
         ProgressLine line(terminal, [this] { return now; });

@@ -170,6 +170,31 @@ TEST_F(JoinEngine, TheLengthSeenAtOpeningIsWhatIsCopied) {
     EXPECT_EQ(report.inputs[2].status, InputStatus::Joined);
 }
 
+// The progress counts the whole join's bytes: at first the inputs' sizes as
+// their names state them, each then as taken when opened (none for one that
+// cannot be), so that the total is what the output will hold by the end.
+TEST_F(JoinEngine, ProgressCountsTheWholeJoinsBytes) {
+    write_file(dir / "a", random_bytes(3000, 1));
+    write_file(dir / "b", random_bytes(200'000, 2));  // copied in steps
+    write_file(dir / "c", random_bytes(5000, 3));
+    std::vector<JoinProgress> seen;
+    auto note = [&](const JoinProgress& progress) {
+        // "c" shrinks once "a" is open: the total follows when "c" is opened.
+        if (seen.empty() && truncate((dir / "c").c_str(), 1000) != 0) ADD_FAILURE() << "truncate";
+        seen.push_back(progress);
+        return true;
+    };
+    join({"c", "missing", "b", "a"}, kAt2140, note);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().bytes_total, 208'000u);
+    EXPECT_EQ(seen.back().bytes_done, 204'000u);
+    EXPECT_EQ(seen.back().bytes_total, 204'000u);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i].bytes_done, seen[i - 1].bytes_done) << "went back at step " << i;
+        EXPECT_LE(seen[i].bytes_done, seen[i].bytes_total) << "past the total at step " << i;
+    }
+}
+
 TEST_F(JoinEngine, AnAbandonedJoinLeavesTheOldOutputAndNothingElse) {
     write_file(dir / "mpg-2140.mpg", "old");
     write_file(dir / "a", random_bytes(1 << 20, 1));

@@ -24,6 +24,20 @@ const JoinOutcome* DropWindowCore::join_finished() {
     return &*last_outcome_;
 }
 
+std::string DropWindowCore::tip() const {
+    std::string tip = window_tip(joining(), last());
+    if (joining() && worker_.bytes_total() > 0)
+        tip += "\n" + progress_words(worker_.bytes_done(), worker_.bytes_total(), worker_.running_for());
+    return tip;
+}
+
+bool DropWindowCore::progress_words_due() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - words_shown_ < std::chrono::milliseconds(250)) return false;
+    words_shown_ = now;
+    return true;
+}
+
 bool DropWindowCore::may_close(const std::function<bool()>& ask) {
     // Closing mid-join is asked about first: the join may be long, and its
     // output wanted.

@@ -5,6 +5,7 @@
 // (Qt, Win32) draw this state and route their events here.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,13 +47,20 @@ public:
     const std::optional<JoinOutcome>& last_outcome() const { return last_outcome_; }
     const JoinOutcome* last() const { return last_outcome_ ? &*last_outcome_ : nullptr; }
     bool output_to_show() const { return last_outcome_ && last_outcome_->output_made; }
-    std::string tip() const { return window_tip(joining(), last()); }
+    // The tooltip, with the whole join's progress while one runs.
+    std::string tip() const;
+    std::string title() const { return window_title(joining(), worker_.joining_permille()); }
+    // On the worker's progressed message, after take_progress(): whether the
+    // words of the progress (tooltip, title) are due again, a few times a
+    // second at most.
+    bool progress_words_due();
 
 private:
     Form1& form_;
     JoinWorker worker_;
     std::vector<std::string> not_local_items_;  // of the drop being joined
     std::optional<JoinOutcome> last_outcome_;
+    std::chrono::steady_clock::time_point words_shown_{};
 };
 
 }  // namespace zarvik

@@ -1,5 +1,6 @@
 #include "front/join_outcome.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -201,6 +202,29 @@ std::string zarvik_is_the_player(const JoinOutcome& outcome, const std::string& 
     return "Zarvik is the program set to open files such as " + outcome.output_name + " (" + type +
            "), and it would join it again instead of playing it: choose a player for such files in your desktop's "
            "settings, or open it from your player.";
+}
+
+std::string progress_words(std::uint64_t done, std::uint64_t total, std::chrono::steady_clock::duration elapsed) {
+    std::string words = size_in_words(done) + " of " + size_in_words(total);
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    // Less than a second in, the rate is mostly the start's own cost.
+    if (seconds < 1.0 || done == 0) return words;
+    const double rate = static_cast<double>(done) / seconds;
+    words += ", " + size_in_words(static_cast<std::uint64_t>(rate)) + "/s";
+    if (done >= total) return words;
+    const auto left = static_cast<std::uint64_t>(static_cast<double>(total - done) / rate + 0.5);
+    if (left < 60)
+        words += ", about " + std::to_string(std::max<std::uint64_t>(left, 1)) + " s left";
+    else if (left < 3600)
+        words += ", about " + std::to_string((left + 30) / 60) + " min left";
+    else
+        words += ", about " + std::to_string(left / 3600) + " h " + std::to_string(left % 3600 / 60) + " min left";
+    return words;
+}
+
+std::string window_title(bool joining, int permille) {
+    if (!joining) return kWindowTitle;
+    return std::to_string(std::clamp(permille, 0, 1000) / 10) + "% " + kWindowTitle;
 }
 
 std::string nothing_to_paste() {

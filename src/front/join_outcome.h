@@ -4,6 +4,7 @@
 // before a running join is abandoned. Texts are UTF-8; the faces convert them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -99,6 +100,14 @@ std::string play_item();
 std::string output_moved(const JoinOutcome& outcome);
 std::string no_player_for(const JoinOutcome& outcome, const std::string& type);
 std::string zarvik_is_the_player(const JoinOutcome& outcome, const std::string& type);
+
+// The whole join's progress, for the terminal's line and the tooltip:
+// "1.2 GB of 3.3 GB, 85 MB/s, about 25 s left"; the rate and the time left
+// only once `elapsed` (since the join began) is long enough to tell them.
+std::string progress_words(std::uint64_t done, std::uint64_t total, std::chrono::steady_clock::duration elapsed);
+// The window's title: "Zarvik", or while a join runs, how much of it is done
+// first ("37% Zarvik"), where a narrow title bar still shows it.
+std::string window_title(bool joining, int permille);
 
 // Said when Ctrl+V finds no files on the clipboard.
 std::string nothing_to_paste();

@@ -1,5 +1,6 @@
 #include "front/join_worker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <new>
@@ -10,6 +11,8 @@
 namespace zarvik {
 
 int permille_done(const JoinProgress& progress) {
+    if (progress.bytes_total > 0)
+        return static_cast<int>(std::min<std::uint64_t>(progress.bytes_done * 1000 / progress.bytes_total, 1000));
     if (progress.input_count == 0) return 1000;
     double done_of_input = 1.0;
     if (progress.input_size > 0)
@@ -28,6 +31,9 @@ bool JoinWorker::start(std::vector<std::string> paths, std::string output_folder
     finished_ = false;
     abandon_ = false;
     permille_ = 0;
+    bytes_done_ = 0;
+    bytes_total_ = 0;
+    started_ = std::chrono::steady_clock::now();
     progress_queued_ = false;
     thread_ = std::thread([this, paths = std::move(paths), output_folder = std::move(output_folder)]() mutable {
         report_ = join(std::move(paths), output_folder);
@@ -63,6 +69,8 @@ bool JoinWorker::on_step(const JoinProgress& progress) {
     if (observer_) observer_(progress);
     if (abandon_) return false;
     permille_ = permille_done(progress);
+    bytes_total_ = progress.bytes_total;
+    bytes_done_ = progress.bytes_done;
     // One message on its way at a time: a fast join cannot flood the window.
     if (!progress_queued_.exchange(true)) messages_.progressed();
     return true;

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,8 +18,9 @@
 
 namespace zarvik {
 
-// How much of a join is done, in thousandths: the inputs before the current
-// one, and the share of the current one copied so far.
+// How much of a join is done, in thousandths: of its bytes, or where no
+// input states a size, the inputs before the current one and the share of
+// the current one copied so far.
 int permille_done(const JoinProgress& progress);
 
 class JoinWorker {
@@ -43,6 +46,12 @@ public:
 
     // On a progressed message: how much is done, in thousandths.
     int take_progress();
+    // The whole join's bytes done and in all, as last told, and how long
+    // the join has run.
+    int joining_permille() const { return running_ ? permille_.load() : 0; }
+    std::uint64_t bytes_done() const { return bytes_done_.load(); }
+    std::uint64_t bytes_total() const { return bytes_total_.load(); }
+    std::chrono::steady_clock::duration running_for() const { return std::chrono::steady_clock::now() - started_; }
     // On a finished message: the join's report, its thread ended. nullopt for
     // a message that comes late, its join already taken by abandon().
     std::optional<JoinReport> take_report();
@@ -75,6 +84,9 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<bool> abandon_{false};
     std::atomic<int> permille_{0};
+    std::atomic<std::uint64_t> bytes_done_{0};
+    std::atomic<std::uint64_t> bytes_total_{0};
+    std::chrono::steady_clock::time_point started_{};
     std::atomic<bool> progress_queued_{false};
 };
 

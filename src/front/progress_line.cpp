@@ -1,5 +1,7 @@
 #include "front/progress_line.h"
 
+#include "front/join_outcome.h"
+
 namespace zarvik {
 namespace {
 
@@ -9,7 +11,9 @@ constexpr std::chrono::milliseconds redraw_every{200};
 
 }  // namespace
 
-std::string progress_text(const JoinProgress& progress) {
+std::string progress_text(const JoinProgress& progress, std::chrono::steady_clock::duration elapsed) {
+    if (progress.bytes_total > 0)
+        return "zarvik: " + progress_words(progress.bytes_done, progress.bytes_total, elapsed);
     const std::uint64_t percent = progress.input_size == 0 ? 100 : progress.input_copied * 100 / progress.input_size;
     return "zarvik: joining file " + std::to_string(progress.input_index + 1) + " of " +
            std::to_string(progress.input_count) + " (" + std::to_string(percent) + "%)";
@@ -28,7 +32,7 @@ JoinProgressHook ProgressLine::hook() {
 void ProgressLine::update(const JoinProgress& progress) {
     const auto now = clock_();
     if (now - started_ < show_after || (shown_length_ > 0 && now - last_shown_ < redraw_every)) return;
-    const std::string text = progress_text(progress);
+    const std::string text = progress_text(progress, now - started_);
     // Carriage returns, not terminal escapes: they work on every terminal and
     // Windows console. The line is padded over a longer text shown before.
     const std::size_t padding = shown_length_ > text.size() ? shown_length_ - text.size() : 0;

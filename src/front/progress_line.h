@@ -12,8 +12,10 @@
 
 namespace zarvik {
 
-// "zarvik: joining file 3 of 10 (45%)"
-std::string progress_text(const JoinProgress& progress);
+// "zarvik: 1.2 GB of 3.3 GB, 85 MB/s, about 25 s left", `elapsed` since the
+// join began; "zarvik: joining file 3 of 10 (45%)" where no input states a
+// size.
+std::string progress_text(const JoinProgress& progress, std::chrono::steady_clock::duration elapsed);
 
 class ProgressLine {
 public:

@@ -15,6 +15,11 @@ namespace zarvik {
 // told apart by those bytes; larger ones are copied in steps.
 inline constexpr std::uint64_t kReadWholeLimit = 64 * 1024;
 
+// The size a path's file states now, looked up by its name and only for a
+// guess at how long a join will take: 0 for anything that is not a regular
+// file or cannot be looked at.
+std::uint64_t stated_size(const std::string& path);
+
 enum class OpenFailure {
     None,
     CannotOpen,      // the platform's error code says why

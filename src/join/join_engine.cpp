@@ -66,6 +66,40 @@ std::string output_file_name(std::time_t start) {
     return std::string("mpg-") + hhmm + ".mpg";
 }
 
+namespace {
+
+// How much of the whole join is done, for its progress: each input's size as
+// its name states it at the start, replaced by the size taken when it is
+// opened (none, when it cannot be). Looked up only where progress is shown.
+class Tally {
+public:
+    Tally(const std::vector<InputReport>& inputs, bool wanted) : sizes_(inputs.size()) {
+        if (!wanted) return;
+        for (std::size_t i = 0; i < inputs.size(); ++i) total_ += sizes_[i] = stated_size(inputs[i].path);
+    }
+    // Input `i` is next: the ones before it are done, whatever became of them.
+    void at(std::size_t i) {
+        for (; passed_ < i; ++passed_) done_ += sizes_[passed_];
+    }
+    void taken(std::size_t i, std::uint64_t size) {
+        total_ = total_ - sizes_[i] + size;
+        sizes_[i] = size;
+    }
+    JoinProgress progress(std::size_t i, std::uint64_t copied) const {
+        const std::uint64_t done = done_ + copied;
+        // A kernel file states no size and is read to its end.
+        return JoinProgress{i, sizes_.size(), copied, sizes_[i], done, std::max(total_, done)};
+    }
+
+private:
+    std::vector<std::uint64_t> sizes_;
+    std::uint64_t total_ = 0;
+    std::uint64_t done_ = 0;
+    std::size_t passed_ = 0;
+};
+
+}  // namespace
+
 JoinReport join_files(const SortedFileList& list, const std::string& output_folder, std::time_t start,
                       const JoinProgressHook& progress) {
     JoinReport report;
@@ -82,22 +116,23 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
     }
 
     std::size_t i = 0;
-    std::uint64_t input_size = 0;
+    Tally tally(report.inputs, static_cast<bool>(progress));
     // One callback for the whole join, not one a file (20,000 small files:
     // 20,000 allocations). It also lets the output write its data back to
     // the disk behind the copy.
     const CopyProgress on_step = [&](std::uint64_t copied) {
         output.written(copied);
-        return !progress || progress(JoinProgress{i, count, copied, input_size});
+        return !progress || progress(tally.progress(i, copied));
     };
     SmallInputs small;
     for (; i < count; ++i) {
         InputReport& input = report.inputs[i];
+        tally.at(i);
         InputFile file(input.path);
         note_opening(file, input);
+        tally.taken(i, file.is_open() ? input.size : 0);
         if (!file.is_open()) continue;
-        input_size = input.size;
-        if (progress && !progress(JoinProgress{i, count, 0, input_size})) {
+        if (progress && !progress(tally.progress(i, 0))) {
             report.abandoned = true;
             break;
         }
@@ -119,7 +154,7 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
                                                     std::min<std::size_t>(bytes.size(), kClipFormatHeadSize)));
             input.status = InputStatus::Joined;  // unless writing it fails
             small.add(i, bytes.size());
-            if (progress && !progress(JoinProgress{i, count, input_size, input_size})) {
+            if (progress && !progress(tally.progress(i, input.size))) {
                 report.abandoned = true;
                 break;
             }

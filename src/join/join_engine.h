@@ -68,6 +68,11 @@ struct JoinProgress {
     std::size_t input_count;
     std::uint64_t input_copied;  // bytes of it copied so far
     std::uint64_t input_size;
+    // The whole join: the bytes of the inputs before this one and of it so
+    // far, of the inputs' sizes as known now (each as taken when opened,
+    // those not yet opened as their names state them at the start).
+    std::uint64_t bytes_done = 0;
+    std::uint64_t bytes_total = 0;
 };
 
 // Return false to abandon the join: nothing then appears under the final name.

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 #include <shellapi.h>
+#include <shobjidl.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -184,6 +185,8 @@ private:
     void show_context_menu(POINT at);
     void keep_above(bool above);
     void set_tip(const std::string& text);
+    // The title and the taskbar button: how much is done while a join runs.
+    void show_joining(bool joining);
     void load_art();
 
     DropTarget target_;
@@ -194,6 +197,7 @@ private:
     HICON picture_ = nullptr;
     HICON big_icon_ = nullptr;
     HICON small_icon_ = nullptr;
+    ITaskbarList3* taskbar_ = nullptr;  // the taskbar button's progress, where there is a taskbar
 
     int permille_ = 0;              // of the running join, drawn as the progress bar
     bool badge_shown_ = false;      // for a moment after a join: how it went, on the picture
@@ -231,15 +235,22 @@ HRESULT DropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
 
 void DropWindow::join_drop(std::vector<std::string> paths) {
     if (!core_.drop(std::move(paths))) return;
+    show_joining(true);
     badge_shown_ = false;
     permille_ = 0;
     set_tip(core_.tip());
     InvalidateRect(window_, nullptr, TRUE);
 }
 
+void DropWindow::show_joining(bool joining) {
+    SetWindowTextW(window_, wide(core_.title()).c_str());
+    if (taskbar_ != nullptr) taskbar_->SetProgressState(window_, joining ? TBPF_NORMAL : TBPF_NOPROGRESS);
+}
+
 void DropWindow::finished() {
     const JoinOutcome* outcome = core_.join_finished();
     if (outcome == nullptr) return;  // already taken by closing
+    show_joining(false);
     // A question about stopping the join no longer means anything: the
     // message box the question is in is the window's one enabled popup.
     if (asking_)
@@ -523,6 +534,11 @@ LRESULT DropWindow::handle(UINT message, WPARAM w, LPARAM l) {
         case kProgressMessage:
             permille_ = core_.join_worker().take_progress();
             InvalidateRect(window_, nullptr, FALSE);
+            if (taskbar_ != nullptr) taskbar_->SetProgressValue(window_, static_cast<ULONGLONG>(permille_), 1000);
+            if (core_.progress_words_due()) {
+                SetWindowTextW(window_, wide(core_.title()).c_str());
+                set_tip(core_.tip());
+            }
             return 0;
         case kFinishedMessage:
             if (joining()) finished();
@@ -599,6 +615,11 @@ int DropWindow::run(std::vector<std::string> paths) {
         OleUninitialize();
         return 1;
     }
+    if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&taskbar_))) &&
+        FAILED(taskbar_->HrInit())) {
+        taskbar_->Release();
+        taskbar_ = nullptr;
+    }
     // A window that shows a join of the command line's takes no drops.
     if (paths.empty()) RegisterDragDrop(window_, &target_);
     ShowWindow(window_, SW_SHOWNORMAL);
@@ -616,6 +637,8 @@ int DropWindow::run(std::vector<std::string> paths) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    if (taskbar_ != nullptr) taskbar_->Release();
+    taskbar_ = nullptr;
     OleUninitialize();
     return exit_status_;
 }

@@ -150,17 +150,24 @@ void DropWindow::join_paths(DroppedPaths dropped) {
 void DropWindow::show_progress() {
     progress_permille_ = core_.join_worker().take_progress();
     update(progress_bar_area());
+    if (!core_.progress_words_due()) return;
+    setWindowTitle(text(core_.title()));
+    update_tooltip();
+    // A tooltip up now shows the words it had when it came up.
+    if (QToolTip::isVisible() && QToolTip::text().startsWith(text(busy_tip())))
+        QToolTip::showText(QCursor::pos(), toolTip(), this, rect());
 }
 
 void DropWindow::join_finished() {
     const JoinOutcome* outcome = core_.join_finished();
     if (outcome == nullptr) return;  // already taken by closing
     unsetCursor();
+    setWindowTitle(text(core_.title()));
     // A question about stopping the join no longer means anything.
     if (abandon_box_) abandon_box_->done(QMessageBox::No);
     // The tip that a join runs, shown to a drag refused meanwhile, would
     // otherwise stay up for seconds, wrong: it says what is true now.
-    if (QToolTip::isVisible() && QToolTip::text() == text(busy_tip()))
+    if (QToolTip::isVisible() && QToolTip::text().startsWith(text(busy_tip())))
         QToolTip::showText(QCursor::pos(), shown_path(core_.tip()), this, rect());
     tell(*outcome);
 }

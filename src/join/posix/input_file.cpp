@@ -104,6 +104,12 @@ InputFile::InputFile(const std::string& path) {
     opened_changed_ = nanoseconds(info.st_ctim);
 }
 
+std::uint64_t stated_size(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 ClipFormat InputFile::format_from_head() const {
     unsigned char head[kClipFormatHeadSize];
     const ssize_t got = pread(file_, head, sizeof head, 0);

@@ -62,6 +62,14 @@ InputFile::InputFile(const std::string& path) {
     opened_changed_ = change_time_of(file_);
 }
 
+std::uint64_t stated_size(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+    return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
 ClipFormat InputFile::format_from_head() const {
     unsigned char head[kClipFormatHeadSize];
     DWORD got = 0;
