@@ -1,7 +1,5 @@
 #include "front/drop_window_core.h"
 
-#include <cstdio>
-
 #include "front/form1.h"
 
 namespace zarvik {
@@ -18,7 +16,7 @@ bool DropWindowCore::drop(std::vector<std::string> paths, std::vector<std::strin
 const JoinOutcome* DropWindowCore::join_finished() {
     const std::optional<JoinReport> report = worker_.take_report();
     if (!report) return nullptr;
-    report_failures(*report, stderr);
+    report_failures(*report);
     last_outcome_ = outcome_of(*report, not_local_items_);
     not_local_items_.clear();
     return &*last_outcome_;
@@ -40,7 +38,7 @@ bool DropWindowCore::may_close(const std::function<bool()>& ask) {
     // next step (the engine then leaves nothing under the final name) rather
     // than keep the program alive, window gone, until it ends.
     if (const std::optional<JoinReport> report = worker_.abandon()) {
-        report_failures(*report, stderr);
+        report_failures(*report);
         last_outcome_ = outcome_of(*report, not_local_items_);
     }
     not_local_items_.clear();

@@ -30,29 +30,4 @@ ClipFormat clip_format_of(std::span<const unsigned char> head) {
     return ClipFormat::Other;
 }
 
-const char *clip_format_name(ClipFormat format) {
-    switch (format) {
-        case ClipFormat::Mp4:
-            return "an MP4 or QuickTime file";
-        case ClipFormat::Matroska:
-            return "a Matroska or WebM file";
-        case ClipFormat::Avi:
-            return "an AVI file";
-        case ClipFormat::Asf:
-            return "an ASF or WMV file";
-        case ClipFormat::Other:
-            break;
-    }
-    return "";
-}
-
-std::string clip_format_warning(ClipFormat format) {
-    if (format == ClipFormat::Other) return "";
-    // The whole clip is in the output, but its one index describes only
-    // itself: first in the output, it is all a player shows; later, a player
-    // shows the clips before it and rarely this one.
-    return std::string(clip_format_name(format)) +
-           ", which does not join end to end: a player shows it only when it comes first, and then stops at its end";
-}
-
 }  // namespace zarvik

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "front/command_line.h"
+#include "front/command_line_words.h"
 #include "front/executable_path.h"
 #include "front/form1.h"
 #include "front/notification_text.h"
@@ -36,17 +37,9 @@ int start(int argc, char** argv, const std::string& executable) {
     if (load.show_window) return zarvik::run_window(form.OutputFolder, argc, argv);
     if (!load.joined) return load.exit_status;
 
-    progress.erase();
-    const zarvik::JoinReport& report = load.report;
-    zarvik::report_failures(report, stderr);
-    // One line, the output's whole path, for `out=$(zarvik *.mpg)` and for
-    // a user who would not otherwise know where it went.
-    if (report.output_in_place()) {
-        std::printf("%s\n", report.output_path.c_str());
-        std::fflush(stdout);
-    }
-    if (notifying) zarvik::show_notification(zarvik::notification_text(report), report.output_path);
-    return load.exit_status;
+    const int exit_status = zarvik::end_command_line_join(load.report, progress);
+    if (notifying) zarvik::show_notification(zarvik::notification_text(load.report), load.report.output_path);
+    return exit_status;
 }
 
 int run(int argc, char** argv) {
@@ -72,7 +65,7 @@ int main(int argc, char** argv) {
         if (argc > 0 && std::strcmp(argv[0], zarvik::kNotifierName) == 0) return zarvik::run_notifier(argc, argv);
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
-        zarvik::say("out of memory");  // said without asking for memory
+        zarvik::say(zarvik::kOutOfMemory);  // said without asking for memory
     } catch (const std::exception& failure) {
         zarvik::say(failure.what());
     }

@@ -16,9 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "front/command_line_words.h"
 #include "front/drop_window_core.h"
 #include "front/join_outcome.h"
+#include "front/say.h"
 #include "front/window_layout.h"
+#include "join/system_error.h"
 #include "front/windows/resources.h"
 #include "front/windows/shortcut.h"
 #include "windows/wide_path.h"
@@ -487,14 +490,14 @@ void DropWindow::create() {
 
 int DropWindow::run(std::vector<std::string> paths) {
     if (FAILED(OleInitialize(nullptr))) {
-        std::fputs("zarvik: drag and drop is not available\n", stderr);
+        say(drag_and_drop_unavailable());
         return 1;
     }
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     create();
     if (window_ == nullptr) {
-        std::fprintf(stderr, "zarvik: cannot make the window: error %lu\n", GetLastError());
+        say(window_not_made(system_error_text(static_cast<int>(GetLastError()))));
         OleUninitialize();
         return 1;
     }
@@ -505,7 +508,7 @@ int DropWindow::run(std::vector<std::string> paths) {
         close_when_told_ = true;
         join_drop(std::move(paths));
         if (!joining()) {
-            std::fputs("zarvik: the join could not be started\n", stderr);
+            say(join_not_started());
             DestroyWindow(window_);
             exit_status_ = 1;
         }

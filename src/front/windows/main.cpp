@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <new>
 #include <string>
@@ -10,10 +11,13 @@
 #include <utility>
 
 #include "front/command_line.h"
+#include "front/command_line_words.h"
 #include "front/executable_path.h"
 #include "front/form1.h"
 #include "front/program_options.h"
 #include "front/progress_line.h"
+#include "front/report_words.h"
+#include "front/say.h"
 #include "front/start_up.h"
 #include "front/win32/drop_window.h"
 #include "front/windows/console.h"
@@ -37,8 +41,7 @@ int run() {
 
     const std::string executable = zarvik::running_executable_path();
     if (executable.empty()) {
-        std::fprintf(stderr, "zarvik: the program's own path: %s\n",
-                     zarvik::system_error_text(static_cast<int>(GetLastError())).c_str());
+        zarvik::say(zarvik::own_path_unknown(zarvik::system_error_text(static_cast<int>(GetLastError()))));
         return 1;
     }
     zarvik::Form1 form;
@@ -56,9 +59,9 @@ int run() {
     // A pattern cannot be a file's name: one that matches nothing is said,
     // and the run fails, rather than the pattern being taken for a name.
     for (const std::string& pattern : arguments.unmatched)
-        std::fprintf(stderr, "zarvik: %s: no file matches\n", pattern.c_str());
+        zarvik::say_about(pattern, zarvik::no_file_matches());
     if (!arguments.unmatched.empty() && command_line.paths.empty()) {
-        std::fputs("zarvik: nothing joined; no output made\n", stderr);
+        zarvik::say(zarvik::nothing_joined(zarvik::folder_of(executable) + zarvik::output_file_name(std::time(nullptr))));
         return 1;
     }
     // Send To and a command line typed by hand may name shortcuts.
@@ -73,15 +76,8 @@ int run() {
     }
     if (!load.joined) return load.exit_status;
 
-    progress.erase();
-    zarvik::report_failures(load.report, stderr);
-    // One line, the output's whole path, for a script that goes on with it and
-    // for a user who would not otherwise know where it went.
-    if (load.report.output_in_place()) {
-        std::printf("%s\n", load.report.output_path.c_str());
-        std::fflush(stdout);
-    }
-    return arguments.unmatched.empty() ? load.exit_status : 1;
+    const int exit_status = zarvik::end_command_line_join(load.report, progress);
+    return arguments.unmatched.empty() ? exit_status : 1;
 }
 
 }  // namespace
@@ -92,9 +88,9 @@ int main() {
     try {
         return run();
     } catch (const std::bad_alloc&) {
-        std::fputs("zarvik: out of memory\n", stderr);
+        zarvik::say(zarvik::kOutOfMemory);
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "zarvik: %s\n", failure.what());
+        zarvik::say(failure.what());
     }
     return 1;
 }
