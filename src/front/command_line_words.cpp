@@ -1,22 +1,49 @@
 #include "front/command_line_words.h"
 
 #include "front/say.h"
+#include "join/system_error.h"
 
 namespace zarvik {
+namespace {
+
+std::string list_name(const std::string& list) { return list == "-" ? "standard input" : shown_name(list); }
+
+}  // namespace
 
 std::string usage_text() {
     return "usage: zarvik [--] FILE...\n"
+           "       zarvik [--null] --files-from LIST [FILE...]\n"
            "       zarvik              (opens the drop window)\n"
            "Joins the files byte for byte, in alphabetical order of their paths without regard\n"
            "to case, into mpg-HHMM.mpg (the hour and minute) in the folder that holds the program.\n"
-           "  --help      show this and end\n"
-           "  --version   show the version and end\n"
-           "  --          every later argument is a file, even one named --help\n";
+           "  --help             show this and end\n"
+           "  --version          show the version and end\n"
+           "  --files-from LIST  join the files LIST names too, one path a line (- reads\n"
+           "                     standard input); for a list longer than a command line\n"
+           "  --null, -0         the paths in LIST end in a NUL byte (find -print0)\n"
+           "  --                 every later argument is a file, even one named --help\n";
 }
 
 std::string version_text() { return "zarvik " ZARVIK_VERSION "\n"; }
 
 std::string no_files_after_dashes() { return "no files after --"; }
+std::string files_from_needs_a_list() { return "--files-from needs a list: FILE, or - for standard input"; }
+std::string null_needs_files_from() { return "--null and -0 go with --files-from"; }
+
+std::string bad_list(const std::string& list, const PathListRead& read) {
+    const std::string reason =
+        read.error != 0 ? system_error_text(read.error)
+                        : "line " + std::to_string(read.nul_line) +
+                              " holds a NUL byte, which no path holds (for a NUL-separated list, add --null)";
+    return list_name(list) + ": " + reason + "; nothing joined";
+}
+
+std::string lists_name_no_file(const std::vector<std::string>& lists) {
+    std::string names;
+    for (const std::string& list : lists) names += (names.empty() ? "" : ", ") + list_name(list);
+    return names + (lists.size() == 1 ? ": names no file" : ": name no file") + "; nothing joined";
+}
+
 std::string no_display() { return "no display to show the window on"; }
 std::string no_file_matches() { return "no file matches"; }
 std::string own_path_unknown(const std::string& reason) { return "the program's own path: " + reason; }

@@ -21,6 +21,16 @@ const char* clip_format_name(ClipFormat format) {
             return "an AVI file";
         case ClipFormat::Asf:
             return "an ASF or WMV file";
+        case ClipFormat::Text:
+            return "a text file";
+        case ClipFormat::Picture:
+            return "a picture";
+        case ClipFormat::Pdf:
+            return "a PDF document";
+        case ClipFormat::Archive:
+            return "an archive";
+        case ClipFormat::OfficeDocument:
+            return "an office document";
         case ClipFormat::Other:
             break;
     }
@@ -56,12 +66,30 @@ std::string not_joined_reason(const JoinReport& report, const InputReport& input
 }
 
 std::string clip_format_warning(ClipFormat format) {
-    if (format == ClipFormat::Other) return "";
-    // The whole clip is in the output, but its one index describes only
-    // itself: first in the output, it is all a player shows; later, a player
-    // shows the clips before it and rarely this one.
+    switch (format) {
+        case ClipFormat::Other:
+            return "";
+        case ClipFormat::Mp4:
+        case ClipFormat::Matroska:
+        case ClipFormat::Avi:
+        case ClipFormat::Asf:
+            // The whole clip is in the output, but its one index describes
+            // only itself: first in the output, it is all a player shows;
+            // later, a player shows the clips before it and rarely this one.
+            return std::string(clip_format_name(format)) +
+                   ", which does not join end to end: a player shows it only when it comes first, and then stops at "
+                   "its end";
+        case ClipFormat::Text:
+        case ClipFormat::Picture:
+        case ClipFormat::Pdf:
+        case ClipFormat::Archive:
+        case ClipFormat::OfficeDocument:
+            // Joined as given, since the user may mean it; a player skips
+            // bytes it cannot read until the next clip's start.
+            break;
+    }
     return std::string(clip_format_name(format)) +
-           ", which does not join end to end: a player shows it only when it comes first, and then stops at its end";
+           ", not a video: it is joined as it stands, and a player shows nothing of it";
 }
 
 std::string trash_place(const std::string& trashed_path) {
@@ -97,6 +125,11 @@ std::string nothing_joined(const std::string& output_path) {
     return "nothing joined; " + shown_name(output_path) + " not made";
 }
 
+std::string join_stopped(const std::string& output_path) {
+    return "the join was stopped: " + shown_name(output_path) + " not made; any earlier " +
+           shown_name(name_of(output_path)) + " is untouched";
+}
+
 std::vector<std::string> report_lines(const JoinReport& report) {
     std::vector<std::string> lines;
     for (const InputReport& input : report.inputs) {
@@ -111,7 +144,7 @@ std::vector<std::string> report_lines(const JoinReport& report) {
         lines.push_back(shown_name(report.output_path) + ": " + system_error_text(report.output_error));
         if (const std::string advice = where_outputs_go(report); !advice.empty()) lines.push_back(advice);
     } else if (report.abandoned) {
-        lines.push_back(shown_name(report.output_path) + ": Join abandoned");
+        lines.push_back(join_stopped(report.output_path));
     } else if (const std::string aside = set_aside_sentence(report); !aside.empty()) {
         lines.push_back(aside);
     }

@@ -35,6 +35,10 @@ std::string set_aside_sentence(const JoinReport& report);
 // "nothing joined; PATH not made": not one input could be joined.
 std::string nothing_joined(const std::string& output_path);
 
+// "the join was stopped: PATH not made; any earlier NAME is untouched": the
+// join was abandoned (Ctrl+C, the window closed mid-join).
+std::string join_stopped(const std::string& output_path);
+
 // What a command-line join says on standard error, a line each (without the
 // program's name): one per input not joined, one per joined input of a format
 // that does not join well, one for an output that was not made or could not be

@@ -17,6 +17,7 @@
 #include "front/form1.h"
 #include "front/notification_text.h"
 #include "front/posix/desktop_notification.h"
+#include "front/posix/stop_signals.h"
 #include "front/posix/window_module.h"
 #include "front/progress_line.h"
 #include "front/say.h"
@@ -31,13 +32,21 @@ int start(int argc, char** argv, const std::string& executable) {
     zarvik::Form1 form;
     const bool notifying = argc > 1 && zarvik::notification_wanted();
 
+    // The window has its own ways to stop a join; a command-line run stops
+    // at Ctrl+C, a closed terminal or a kill by saying what became of it.
+    if (argc > 1) zarvik::catch_stop_signals();
     zarvik::ProgressLine progress(stderr);
-    const auto load = zarvik::start_up(form, zarvik::command_line_from_arguments(argc, argv), executable,
-                                       isatty(STDERR_FILENO) ? progress.hook() : zarvik::JoinProgressHook{});
+    const auto load = zarvik::start_up(
+        form, zarvik::command_line_from_arguments(argc, argv), executable,
+        zarvik::stopping_at_signal(isatty(STDERR_FILENO) ? progress.hook() : zarvik::JoinProgressHook{}));
     if (load.show_window) return zarvik::run_window(form.OutputFolder, argc, argv);
-    if (!load.joined) return load.exit_status;
+    if (!load.joined) {
+        if (zarvik::stop_signal() != 0) zarvik::end_by_signal(zarvik::stop_signal());
+        return load.exit_status;
+    }
 
-    const int exit_status = zarvik::end_command_line_join(load.report, progress);
+    const int exit_status = zarvik::end_command_line_join(load.report, progress, zarvik::stop_signal() != 0);
+    if (zarvik::stop_signal() != 0) zarvik::end_by_signal(zarvik::stop_signal());
     if (notifying) zarvik::show_notification(zarvik::notification_text(load.report), load.report.output_path);
     return exit_status;
 }
