@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     // just what may be impossible here.
     kept_back = std::malloc(64 * 1024);
     if (kept_back == nullptr) {
-        zarvik::say("out of memory");
+        zarvik::say(zarvik::kOutOfMemory);
         return 1;
     }
     std::set_new_handler(give_back_kept_memory);
