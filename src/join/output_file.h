@@ -61,8 +61,9 @@ public:
     Publication publish(const std::string& final_path);
 
     // Takes away the temporaries that runs which died (killed, power cut)
-    // left in the folder: into the trash, as one may hold a whole finished
-    // join. Never one named in `inputs`, nor one another run is
+    // left in the folder: one that holds a whole finished join is kept
+    // beside the outputs as "mpg-HHMM (recovered).mpg", one that holds part
+    // of a join goes to the trash. Never one named in `inputs`, nor one another run is
     // writing or reading, or may be about to read.
     void clear_abandoned_temporaries(const SortedFileList& inputs);
 
@@ -73,6 +74,7 @@ private:
     Publication put_in_place(const std::string& final_path);
     Publication put_in_place_without_exchange(const std::string& final_path, const struct stat& standing);
     Publication set_self_aside(const std::string& final_path, SetAsideReason reason);
+    void keep_for_the_user(const std::string& path, const std::string& name, const struct stat& info);
     struct stat identity() const;  // of the file open as fd_: what a name must hold to be this output's
 #else
     SetAsideOutput set_self_aside(const std::string& final_path, SetAsideReason reason);

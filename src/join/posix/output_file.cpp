@@ -1,10 +1,10 @@
 // The output of one join on Linux moves through four states:
 //
 //   unnamed ──────────▶ temporary name ───────────────────────▶ final name
-//   (O_TMPFILE; where    .zarvik-XXXXXX.part          free: renamed   (done)
+//   (O_TMPFILE; where    .zarvik-XXXXXX.mpg           free: renamed   (done)
 //   there is none, the   (linked when complete,      ╲               ▲
 //   file is made under   fdatasync'd first)           ╲ swap          │ what it took
-//   a temporary name)          │                       ▼              │ is set aside
+//   .zarvik-XXXXXX.part)       │                       ▼              │ is set aside
 //                              │                    names swapped ────┘
 //                              │                    (ours at the final name, what
 //                              │                    stood there at our temporary
@@ -36,6 +36,7 @@
 #include <optional>
 #include <utility>
 
+#include "join/join_engine.h"
 #include "join/posix/no_replace_rename.h"
 #include "join/posix/running_processes.h"
 #include "join/temporary_name.h"
@@ -216,16 +217,21 @@ Publication OutputFile::set_self_aside(const std::string& final_path, SetAsideRe
 
 int OutputFile::give_temporary_name() {
     // A link cannot replace a name, and rename() needs one to start from:
-    // the unnamed file gets a temporary name first. Killed right after, the
-    // run leaves it behind, and the next run takes care of it.
+    // the finished file gets a temporary name first, one that says it holds
+    // a whole join. Killed right after, the run leaves it behind, and the
+    // next run keeps it as a recovered join. Made under a temporary name
+    // already (no unnamed files here), it is renamed to such a name.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string path = folder_ + new_temporary_name();
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        std::string path = folder_ + new_temporary_name(TemporaryHolds::WholeJoin);
+        const int error = temporary_path_.empty()
+                              ? (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno)
+                              : rename_without_replacing(temporary_path_.c_str(), path.c_str());
+        if (error == 0) {
             temporary_path_ = std::move(path);
             return 0;
         }
-        if (errno != EEXIST) return errno;
+        if (error != EEXIST) return error;
     }
     return EEXIST;
 }
@@ -239,7 +245,7 @@ Publication OutputFile::publish(const std::string& final_path) {
     // The data is on the disk before any name points at it: a power cut can
     // then find the new name only with the whole new output behind it.
     if (fdatasync(fd_) != 0) result.error = errno;
-    if (result.error == 0 && temporary_path_.empty()) result.error = give_temporary_name();
+    if (result.error == 0) result.error = give_temporary_name();
     if (result.error == 0) result = put_in_place(final_path);
     // Only with the new names on the disk is the output there to stay.
     if (result.error == 0) result.error = sync_folder(folder_);
@@ -359,7 +365,7 @@ Publication OutputFile::put_in_place_without_exchange(const std::string& final_p
     Publication result;
     const bool regular = S_ISREG(standing.st_mode);
     if (regular && begun_after(final_path, fd_)) return set_self_aside(final_path, SetAsideReason::StartedEarlier);
-    const std::string aside = folder_ + new_temporary_name();
+    const std::string aside = folder_ + new_temporary_name(TemporaryHolds::WholeJoin);
     if (regular && link(final_path.c_str(), aside.c_str()) == 0) {
         if (rename(temporary_path_.c_str(), final_path.c_str()) != 0) {
             result.error = errno;
@@ -389,6 +395,27 @@ Publication OutputFile::put_in_place_without_exchange(const std::string& final_p
     temporary_path_.clear();
     if (!only_a_name) result.set_aside = set_aside(aside, final_path, SetAsideReason::EarlierOutput);
     return result;
+}
+
+// A dead run's temporary, under a name the user knows. One that holds a
+// whole finished join (a run killed between naming its output and putting it
+// in place, or before the earlier output it displaced was set aside) is the
+// user's work: it stands beside the outputs as "mpg-HHMM (recovered).mpg",
+// HHMM when it was last written. One that holds part of a join goes to the
+// trash, to be restored as "mpg-HHMM (unfinished).mpg", a name no run clears
+// again. Never away; where nothing takes it, it stays.
+void OutputFile::keep_for_the_user(const std::string& path, const std::string& name, const struct stat& info) {
+    const std::string final_path = folder_ + output_file_name(info.st_mtime);
+    if (holds_whole_join(name)) {
+        for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
+            const int error = rename_without_replacing(path.c_str(), set_aside_path(final_path, "recovered", attempt).c_str());
+            if (error == 0) return;
+            if (error != EEXIST) break;
+        }
+        move_to_trash(path, set_aside_path(final_path, "recovered", 1));
+        return;
+    }
+    move_to_trash(path, set_aside_path(final_path, "unfinished", 1));
 }
 
 void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
@@ -427,11 +454,7 @@ void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
                          [&](const struct stat& input) { return same_file(input, info); }) &&
             flock(fd, LOCK_EX | LOCK_NB) == 0 && !others.have_open(info.st_dev, info.st_ino) &&
             !others.name(name) && lstat(path.c_str(), &now) == 0 && same_file(now, info);
-        // One may hold a whole finished join (a run killed between naming its
-        // output and putting it in place, or before the earlier output it
-        // displaced went to the trash): it goes to the trash, never away.
-        // Where no trash takes it, it stays.
-        if (abandoned) move_to_trash(path, path);
+        if (abandoned) keep_for_the_user(path, name, info);
         close(fd);
     }
 }
