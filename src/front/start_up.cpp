@@ -1,6 +1,7 @@
 #include "front/start_up.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "front/command_line_words.h"
 #include "front/path_list.h"
@@ -55,7 +56,7 @@ Form1::LoadResult start_up(Form1& form, CommandLine command_line, const std::str
             break;
     }
     if (!add_listed_paths(options, command_line)) return ended(1);
-    return form.Form_Load(command_line, executable_path, progress);
+    return form.Form_Load(std::move(command_line), executable_path, progress);
 }
 
 int end_command_line_join(const JoinReport& report, ProgressLine& progress, bool stopped) {
