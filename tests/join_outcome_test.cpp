@@ -264,8 +264,8 @@ TEST(OutcomeWords, TheTipBeforeAnyDropAndWhileAJoinRuns) {
     EXPECT_EQ(window_tip(false, nullptr), "Drop video clips here to join them");
     const JoinOutcome last = outcome_of(report_of({joined("a.mpg", 5)}));
     for (const JoinOutcome* outcome : {static_cast<const JoinOutcome*>(nullptr), &last})
-        EXPECT_EQ(window_tip(true, outcome), busy_tip());
-    EXPECT_NE(busy_tip().find("join is running"), std::string::npos);
+        EXPECT_EQ(window_tip(true, outcome), "A join is running: drop more clips when it is done");
+    EXPECT_EQ(busy_tip(), "A join is running: drop more clips when it is done");
 }
 
 }  // namespace
