@@ -5,10 +5,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "front/path_list.h"
 
 namespace zarvik {
 
 std::string no_files_after_dashes();
+
+// The lists of paths (--files-from LIST; "-" is standard input).
+std::string files_from_needs_a_list();
+std::string null_needs_files_from();
+// Why the list `list` was not used: "LIST: REASON; nothing joined".
+std::string bad_list(const std::string& list, const PathListRead& read);
+// Lists that named no path, with no path besides them.
+std::string lists_name_no_file(const std::vector<std::string>& lists);
 std::string no_display();
 std::string out_of_memory();
 

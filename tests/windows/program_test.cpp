@@ -251,6 +251,46 @@ TEST(Program, InputsThatCannotBeJoinedAreNamedAndTheRestIsJoined) {
         EXPECT_NE(run.messages.find(line), std::string::npos) << line << " in:\n" << run.messages;
 }
 
+// A list of paths in a file, in UTF-8, its lines ended the Windows way, is
+// joined with the command line's paths; a NUL-separated one needs --null.
+TEST(Program, AListOfFilesIsJoinedWithTheCommandLine) {
+    struct Case {
+        const char* text;
+        DWORD exit_code;
+        const char* joined;    // nullptr: no output
+        const char* messages;  // apart from the output's path
+    };
+    const Case cases[] = {
+        {"--files-from list.txt a.mpg", 0, "abd", ""},
+        {"-0 --files-from nul-list.txt", 0, "ab", ""},
+        {"--files-from nul-list.txt", 1, nullptr,
+         "zarvik: nul-list.txt: line 1 holds a NUL byte, which no path holds (for a NUL-separated list, add "
+         "--null); nothing joined\n"},
+    };
+    TempFolder place;
+    const fs::path program = install_program(place.folder());
+    put(place.at("a.mpg"), "a");
+    put(place.at("b.mpg"), "b");
+    put(place.at("d\xC3\xA9.mpg"), "d");
+    put(place.at("list.txt"), "d\xC3\xA9.mpg\r\nb.mpg\r\n");
+    put(place.at("nul-list.txt"), std::string("b.mpg\0a.mpg\0", 12));
+    for (const Case& c : cases) {
+        const Ran run = run_program(program, c.text, place.folder());
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.text << ": " << run.messages;
+        const auto outputs = names_in(place.folder(), testing::is_output_name);
+        if (c.joined) {
+            EXPECT_EQ(the_output_in(place.folder()), c.joined) << c.text;
+            if (!outputs.empty()) {
+                EXPECT_EQ(run.messages, narrow((place.at(outputs.front())).wstring()) + "\n") << c.text;
+            }
+        } else {
+            EXPECT_TRUE(outputs.empty()) << c.text;
+            EXPECT_EQ(run.messages, c.messages) << c.text;
+        }
+        for (const std::string& name : outputs) fs::remove(place.at(name));
+    }
+}
+
 TEST(Program, PathsLongerThan260CharactersWork) {
     TempFolder place;
     const fs::path program = install_program(place.folder());

@@ -48,7 +48,11 @@ int run() {
         // too, to be named as not found.
         zarvik::CommandLine paths = command_line;
         paths.paths.insert(paths.paths.end(), arguments.unmatched.begin(), arguments.unmatched.end());
-        if (zarvik::take_option(paths, zarvik::something_at) == zarvik::StartRequest::Run && !paths.empty) {
+        const zarvik::StartOptions options = zarvik::take_options(paths, zarvik::something_at);
+        if (options.request == zarvik::StartRequest::Run && !paths.empty) {
+            // A list that cannot be used has only an exit status to say it
+            // with: the window shows joins, not start-up errors.
+            if (!zarvik::add_listed_paths(options, paths)) return 1;
             form.Form_Load(zarvik::CommandLine{.empty = true, .paths = {}}, executable);
             return zarvik::run_drop_window_joining(form, std::move(paths.paths));
         }
