@@ -32,20 +32,24 @@ const std::string& SortedFileList::entry(std::size_t index) const {
 
 // Keys of one kind for the whole list: ASCII keys and the collation's do not
 // compare with each other. One path that needs the collation sends every
-// path through it.
+// path through it. Keys are made from each path's absolute form.
 void SortedFileList::make_keys() const {
+    std::vector<std::string> forms;
+    forms.reserve(entries_.size());
+    const std::size_t first = keys_by_collation_ ? keyed_ : 0;
+    for (std::size_t i = first; i < entries_.size(); ++i) forms.push_back(sorting_path(entries_[i].path));
     const bool need_collation =
         keys_by_collation_ || !ascii_keys_allowed_ ||
-        std::any_of(entries_.begin() + static_cast<std::ptrdiff_t>(keyed_), entries_.end(),
-                    [](const Entry& entry) { return !is_printable_ascii(entry.path); });
+        std::any_of(forms.begin() + static_cast<std::ptrdiff_t>(keyed_ - first), forms.end(),
+                    [](const std::string& form) { return !is_printable_ascii(form); });
     if (need_collation && !keys_by_collation_) {
         if (!collation_) collation_ = std::make_unique<SortKeyMaker>(locale_);
         keys_by_collation_ = true;
         keyed_ = 0;
     }
     for (std::size_t i = keyed_; i < entries_.size(); ++i) {
-        Entry& entry = entries_[i];
-        entry.sort_key = keys_by_collation_ ? collation_->key_of(entry.path) : ascii_sort_key(entry.path);
+        const std::string& form = forms[i - first];
+        entries_[i].sort_key = keys_by_collation_ ? collation_->key_of(form) : ascii_sort_key(form);
     }
     keyed_ = entries_.size();
 }

@@ -9,13 +9,16 @@
 # icon and a shortcut start it: the window shows it and its outcome, then
 # closes, and the exit status says how it went.
 #
-#   window_end_to_end.sh ZARVIK_EXE DRAG_SOURCE START_WITHOUT_CONSOLE_EXE
+# Shortcuts there are followed before the window starts the join, through a
+# chain of them, and a shortcut to a missing file is left out and said.
+#
+#   window_end_to_end.sh ZARVIK_EXE DRAG_SOURCE START_WITHOUT_CONSOLE_EXE MAKE_SHORTCUT_EXE
 #
 # WINEPREFIX names the (already made) wine prefix to run in. Exits 77
 # (skipped) when there is no Xvfb or no drag source, unless CI=true.
 set -euo pipefail
 
-zarvik_exe=$1 drag_source=$2 start_without_console=$3
+zarvik_exe=$1 drag_source=$2 start_without_console=$3 make_shortcut=$4
 export WINEDEBUG=-all
 
 skip() {
@@ -106,7 +109,9 @@ ended_with() {
     [ "$status" = "$1" ]
 }
 rm -f "$program"/mpg-*.mpg
-start_without_console "$(winepath -w "$clips/folder")" "$(winepath -w "$clips/one/C.mpg")"
+shortcut() { wine "$make_shortcut" "$(winepath -w "$1")" "$(winepath -w "$2")" || die "cannot make the shortcut $1"; }
+shortcut "$work/gone.lnk" "$clips/not-there.mpg"
+start_without_console "$(winepath -w "$clips/folder")" "$(winepath -w "$clips/one/C.mpg")" "$(winepath -w "$work/gone.lnk")"
 message_and_window() { [ "$(zarvik_windows)" -ge 2 ]; }
 wait_until 60 message_and_window || fail "no message for a join with no console that left a folder out"
 wait_for_output "$clips/one/C.mpg" || fail "the join with no console did not join the file"
@@ -121,7 +126,10 @@ no_console_ended || fail "the window did not go once its message was read"
 ended_with 1 || fail "a join with no console that left a folder out did not end with status 1"
 
 rm -f "$program"/mpg-*.mpg
-start_without_console "$(winepath -w "$clips/one/C.mpg")" "$(winepath -w "$clips/Two/A.mpg")"
+# As Send To gives them: a shortcut to a shortcut to A.mpg, and a file.
+shortcut "$work/A again.lnk" "$clips/Two/A.mpg"
+shortcut "$work/A.lnk" "$work/A again.lnk"
+start_without_console "$(winepath -w "$clips/one/C.mpg")" "$(winepath -w "$work/A.lnk")"
 window_shown() { [ "$(zarvik_windows)" -ge 1 ]; }
 wait_until 60 window_shown || fail "no window for a join with no console"
 cat "$clips/one/C.mpg" "$clips/Two/A.mpg" >"$work/two.expected"
