@@ -5,6 +5,9 @@
 # joined in sorted order beside the program, a folder is left out and named,
 # and text is refused.
 #
+# Keep Above Other Windows works (the tooltip is no obstacle), and a question
+# asked on closing during a join goes once the join ends.
+#
 # Then a join started with no console, as Send To, a drop on the program's
 # icon and a shortcut start it: the window shows it and its outcome, then
 # closes, and the exit status says how it went.
@@ -87,6 +90,50 @@ result=$(drag text)
 # Refused means no join was started, so there is nothing to wait for.
 [ -z "$(outputs)" ] || fail "a refused drop made an output"
 
+# "Keep Above Other Windows", the context menu's last item: the window
+# manager is told to keep the window above others, and then to stop. Until
+# the menu has the keyboard, the keys may go elsewhere: tried again.
+above() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
+not_above() { ! above; }
+choose_keep_above() {
+    local want=$1 attempt
+    for attempt in 1 2 3 4 5; do
+        read -r wx wy _ _ < <(geometry_of "$window")
+        xdotool mousemove $((wx + 45)) $((wy + 17)) click 3
+        sleep 0.5
+        xdotool key Up Return
+        wait_until 10 "$want" && return 0
+    done
+    return 1
+}
+choose_keep_above above || fail "Keep Above Other Windows did not keep the window above others"
+choose_keep_above not_above || fail "choosing Keep Above Other Windows again did not let the window go"
+
+# --- Closing during a join asks first; a join that ends while the question is
+# up takes the question down, and the window closes as asked, with the output
+# made. The join is long enough for the question to come up while it runs.
+rm -f "$program"/mpg-*.mpg
+mkdir "$clips/big"
+truncate -s 4G "$clips/big/big.mpg"
+start_source big "$clips/big/big.mpg"
+result=$(drag big)
+[ "$result" = copy ] || fail "the big drop ended as \"$result\""
+# Counted against the windows so titled before (the message for the folder
+# left out may still be up beside the window).
+zarvik_windows() { xdotool search --onlyvisible --name '^Zarvik$' 2>/dev/null | wc -l; }
+before_question=$(zarvik_windows)
+question_up() { [ "$(zarvik_windows)" -gt "$before_question" ]; }
+for attempt in 1 2 3 4 5 6; do
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers alt+F4
+    wait_until 5 question_up && break
+done
+question_up || fail "no question when the window was closed during a join"
+big_output_made() { [ -n "$(outputs)" ] && [ "$(stat -c %s "$(outputs | head -n 1)")" = $((4 << 30)) ]; }
+wait_until 120 big_output_made || fail "the big join did not make its output"
+zarvik_ended() { ! kill -0 "$zarvik_pid" 2>/dev/null; }
+wait_until 15 zarvik_ended || fail "the question stayed after the join ended (or the window did not close)"
+rm -f "$program"/mpg-*.mpg "$clips/big/big.mpg"
 kill "$zarvik_pid" 2>/dev/null || true
 wait "$zarvik_pid" 2>/dev/null || true
 
@@ -94,7 +141,6 @@ wait "$zarvik_pid" 2>/dev/null || true
 # shows the join and its outcome. A problem is said in the message a drop
 # gets, and the window goes once it is read; a success shows its badge and
 # the window closes by itself.
-zarvik_windows() { xdotool search --onlyvisible --name '^Zarvik$' 2>/dev/null | wc -l; }
 no_zarvik_window() { [ "$(zarvik_windows)" = 0 ]; }
 wait_until 30 no_zarvik_window || fail "the drop window stayed after it was ended"
 start_without_console() {

@@ -463,6 +463,8 @@ LRESULT DropWindow::handle(UINT message, WPARAM w, LPARAM l) {
             }
             return 0;
         case WM_DESTROY:
+            if (tooltip_ != nullptr) DestroyWindow(tooltip_);
+            tooltip_ = nullptr;
             RevokeDragDrop(window_);
             PostQuitMessage(0);
             return 0;
@@ -501,8 +503,14 @@ void DropWindow::create() {
     if (window_ == nullptr) return;
     resize_for(GetDpiForWindow(window_), nullptr);
 
-    tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, module, nullptr);
+    // The tooltip is owned by no window: wine puts a window that is made
+    // topmost just below the popups it owns and takes its place in the order
+    // from theirs, so that with its tooltip owned the window never became
+    // topmost (whatever the tooltip's own style) and "Keep Above Other
+    // Windows" had no effect. A tooltip shows above other windows by itself;
+    // it goes with the window (WM_DESTROY).
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, module, nullptr);
     tip_ = wide(core_.tip());
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
