@@ -149,9 +149,19 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "Joined, with a warning",
                     "Joined 2 files into mpg-2140.mpg (17 bytes)",
-                    {"Joined, but of a kind that does not join end to end:\n/videos/movie.mp4: an MP4 or QuickTime file, "
+                    {"Joined, but not likely to play in the output:\n/videos/movie.mp4: an MP4 or QuickTime file, "
                      "which does not join end to end: a player shows it only when it comes first",
                      "made from all 2 files (17 bytes)"}},
+        OutcomeCase{"NotAVideo",
+                    report_of({joined("a.mpg", 5), joined("notes.txt", 3, ClipFormat::Text)}),
+                    {},
+                    true,
+                    false,
+                    "Joined, with a warning",
+                    "Joined 2 files into mpg-2140.mpg (8 bytes)",
+                    {"Joined, but not likely to play in the output:\n/videos/notes.txt: a text file, not a video: it is "
+                     "joined as it stands",
+                     "made from all 2 files (8 bytes)"}},
         OutcomeCase{"NotALocalFile",
                     report_of({joined("a.mpg", 5)}),
                     {"https://example.com/web.mpg"},

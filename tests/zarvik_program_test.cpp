@@ -157,20 +157,25 @@ INSTANTIATE_TEST_SUITE_P(Runs, NothingToJoinRun,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLineRun, ClipsThatDoNotJoinWellAreJoinedAndNamedOnce) {
-    // The first bytes decide: an MPEG stream named .mp4 is fine, an MP4 named .mpg is not.
+    // The first bytes decide: an MPEG stream named .mp4 is fine, an MP4 or a
+    // text named .mpg is not.
     write_file(inputs / "a.mp4", std::string("\0\0\1\xBA", 4) + "mpeg");
     write_file(inputs / "b.mpg", std::string("\0\0\0\x18", 4) + "ftypisom-mp4");
     write_file(inputs / "c.mkv", "\x1A\x45\xDF\xA3-mkv");
+    const std::string notes = "Notes on the clips: cut the first one after the titles, keep the rest.\n";
+    write_file(inputs / "d.mpg", notes);  // picked up by mistake
     const auto run =
-        run_program(program, {"c.mkv", "b.mpg", "a.mp4"}, RunOptions{.working_directory = inputs.path()});
+        run_program(program, {"c.mkv", "d.mpg", "b.mpg", "a.mp4"}, RunOptions{.working_directory = inputs.path()});
 
     EXPECT_EQ(run.exit_status, 0);
     const std::string warning = ", which does not join end to end: a player shows it only when it comes first, and then stops at its end";
     EXPECT_EQ(lines_of(run.err), (std::vector<std::string>{
                                      "zarvik: b.mpg: an MP4 or QuickTime file" + warning,
                                      "zarvik: c.mkv: a Matroska or WebM file" + warning,
+                                     "zarvik: d.mpg: a text file, not a video: it is joined as it stands, and a player "
+                                     "shows nothing of it",
                                  }));
-    EXPECT_EQ(read_file(the_output_in(program_folder.path())).size(), 8u + 16u + 8u);
+    EXPECT_EQ(read_file(the_output_in(program_folder.path())).size(), 8u + 16u + 8u + notes.size());
 }
 
 // Options are only ever the first argument, and a file of an option's name is
@@ -210,6 +215,89 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"DoubleDashAlone", {"--"}, false, 1, "", std::nullopt},
                       OptionCase{"NotFirst", {"a", "--help"}, false, 1, "", "a"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A list of paths from a file or standard input, for more paths than a
+// command line holds: joined with the command line's in one sorted order, each
+// path byte for byte. A list that cannot be read whole, or is not what it was
+// taken for, joins nothing.
+struct ListCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string list;            // the file "list" in the working directory
+    std::string standard_input;  // "" reads as empty
+    int exit_status;
+    std::string err;            // the whole of standard error, or its first line when usage_follows
+    bool usage_follows;
+    std::optional<std::string> joined;  // the output's bytes; nullopt: no output made
+};
+
+class ListRun : public CommandLineRun, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListRun, JoinsTheListedPathsOrNothing) {
+    const ListCase& c = GetParam();
+    write_file(inputs / "a", "a");
+    write_file(inputs / "B c", "B");
+    write_file(inputs / "c", "c");
+    write_file(inputs / "line\nbreak", "N");
+    write_file(inputs / "\xff", "X");
+    if (!c.list.empty()) write_file(inputs / "list", c.list);
+    const auto run = run_program(program, c.arguments,
+                                 RunOptions{.working_directory = inputs.path(), .standard_input = c.standard_input});
+
+    EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+    if (c.usage_follows)
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.err);
+    else
+        EXPECT_EQ(run.err, c.err);
+    if (c.joined) {
+        EXPECT_EQ(read_file(the_output_in(program_folder.path())), *c.joined);
+        EXPECT_EQ(run.out, the_output_in(program_folder.path()) + "\n");
+    } else {
+        EXPECT_EQ(testing::outputs_in(program_folder.path()).size(), 0u);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+const std::string kNulLine = "line 2 holds a NUL byte, which no path holds (for a NUL-separated list, add --null)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ListRun,
+    ::testing::Values(
+        ListCase{"OneALine", {"--files-from", "list"}, "c\nB c\na\n", "", 0, "", false, "aBc"},
+        ListCase{"LastLineUnendedEmptyLinesPassedOver", {"--files-from", "list"}, "\nc\n\nB c\n\na", "", 0, "", false, "aBc"},
+        ListCase{"BlanksAreThePath", {"--files-from", "list"}, "c\na \n", "", 1,
+                 "zarvik: a : No such file or directory\n", false, "c"},
+        ListCase{"BytesThatAreNotText", {"--files-from", "list"}, "\xff\n", "", 0, "", false, "X"},
+        ListCase{"NulSeparatedFromStandardInput", {"--null", "--files-from", "-"}, "", std::string("c\0line\nbreak\0a\0", 15), 0,
+                 "", false, "acN"},
+        ListCase{"ShortFormsUnended", {"-0", "--files-from=-"}, "", std::string("c\0a", 3), 0, "", false, "ac"},
+        ListCase{"WithArguments", {"--files-from", "list", "--", "B c"}, "c\na\n", "", 0, "", false, "aBc"},
+        ListCase{"TwoLists", {"--files-from", "list", "--files-from", "-"}, "c\n", "a\n", 0, "", false, "ac"},
+        ListCase{"NulInALine", {"--files-from", "-"}, "", std::string("a\nc\0B c\n", 9), 1,
+                 "zarvik: standard input: " + kNulLine + "; nothing joined\n", false, std::nullopt},
+        ListCase{"NoSuchList", {"--files-from", "missing", "a"}, "", "", 1,
+                 "zarvik: missing: No such file or directory; nothing joined\n", false, std::nullopt},
+        ListCase{"AFolderForAList", {"--files-from", "."}, "", "", 1, "zarvik: .: Is a directory; nothing joined\n", false,
+                 std::nullopt},
+        ListCase{"EmptyList", {"--files-from", "-"}, "", "\n\n", 1, "zarvik: standard input: names no file; nothing joined\n",
+                 false, std::nullopt},
+        ListCase{"ListNotNamed", {"--files-from"}, "", "", 1,
+                 "zarvik: --files-from needs a list: FILE, or - for standard input\n", true, std::nullopt},
+        ListCase{"NullWithoutAList", {"-0", "a"}, "", "", 1, "zarvik: --null and -0 go with --files-from\n", true,
+                 std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// As with --help: `zarvik *` in a folder that holds a file named like an
+// option joins that file.
+TEST_F(CommandLineRun, AFileNamedLikeAListOptionIsJoined) {
+    for (const char* name : {"--null", "-0", "--files-from"}) write_file(inputs / name, name);
+    for (const char* name : {"--null", "-0", "--files-from"}) {
+        const auto run = run_program(program, {name}, RunOptions{.working_directory = inputs.path()});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(read_file(the_output_in(program_folder.path())), name);
+        for (const std::string& output : testing::outputs_in(program_folder.path())) unlink(output.c_str());
+    }
+}
 
 TEST_F(CommandLineRun, NoArgumentsJoinNothing) {
     // With no display to show the window on, it says so and ends.

@@ -12,24 +12,24 @@
 namespace zarvik {
 
 void report_failures(const JoinReport& report, std::FILE* stream) {
-    const auto say = [stream](const std::string& line) { put_text(stream, "zarvik: " + line + "\n"); };
+    const auto tell = [stream](const std::string& line) { put_text(stream, "zarvik: " + line + "\n"); };
     for (const InputReport& input : report.inputs) {
         if (input.status != InputStatus::Joined && input.status != InputStatus::NotAttempted)
-            say(input.path + ": " + not_joined_reason(report, input));
+            tell(input.path + ": " + not_joined_reason(report, input));
         else if (input.status == InputStatus::Joined && input.format != ClipFormat::Other)
-            say(input.path + ": " + clip_format_warning(input.format));
+            tell(input.path + ": " + clip_format_warning(input.format));
     }
     if (report.nothing_joined)
-        say("nothing joined; " + report.output_path + " not made");
+        tell("nothing joined; " + report.output_path + " not made");
     else if (report.output_error != 0) {
-        say(report.output_path + ": " + system_error_text(report.output_error));
+        tell(report.output_path + ": " + system_error_text(report.output_error));
         const std::string advice = where_outputs_go(report);
-        if (!advice.empty()) say(advice);
+        if (!advice.empty()) tell(advice);
     }
     else if (report.abandoned)
-        say(report.output_path + ": Join abandoned");
+        tell(report.output_path + ": Join abandoned");
     else if (const std::string aside = set_aside_sentence(report); !aside.empty())
-        say(aside);
+        tell(aside);
 }
 
 Form1::LoadResult Form1::Form_Load(const CommandLine& command_line, const std::string& executable_path,

@@ -138,7 +138,7 @@ std::string dialog_text(const JoinOutcome& outcome) {
     std::string text;
     if (!outcome.not_joined.empty()) text += "Not joined:\n" + lines(outcome.not_joined) + "\n\n";
     if (!outcome.warnings.empty())
-        text += "Joined, but of a kind that does not join end to end:\n" + lines(outcome.warnings) + "\n\n";
+        text += "Joined, but not likely to play in the output:\n" + lines(outcome.warnings) + "\n\n";
     return text + outcome.what_became;
 }
 

@@ -1,27 +1,56 @@
 #include "front/start_up.h"
 
-#include <cstdio>
-
-#include "front/program_options.h"
+#include "front/command_line_words.h"
+#include "front/path_list.h"
+#include "front/say.h"
 
 namespace zarvik {
+namespace {
+
+Form1::LoadResult ended(int exit_status) {
+    return Form1::LoadResult{.show_window = false, .exit_status = exit_status, .joined = false, .report = {}};
+}
+
+}  // namespace
+
+bool add_listed_paths(const StartOptions& options, CommandLine& command_line) {
+    for (const std::string& list : options.lists) {
+        const PathListRead read = read_path_list(list, options.null_separated, command_line.paths);
+        if (!read.ok()) {
+            say(bad_list(list, read));
+            return false;
+        }
+    }
+    if (!options.lists.empty() && command_line.paths.empty()) {
+        say(lists_name_no_file(options.lists));
+        return false;
+    }
+    command_line.empty = command_line.empty && command_line.paths.empty();
+    return true;
+}
 
 Form1::LoadResult start_up(Form1& form, CommandLine command_line, const std::string& executable_path,
                            const JoinProgressHook& progress) {
-    switch (take_option(command_line, something_at)) {
+    const StartOptions options = take_options(command_line, something_at);
+    switch (options.request) {
         case StartRequest::Help:
             print_usage(stdout);
-            return Form1::LoadResult{.show_window = false, .exit_status = 0, .joined = false, .report = {}};
+            return ended(0);
         case StartRequest::Version:
             print_version(stdout);
-            return Form1::LoadResult{.show_window = false, .exit_status = 0, .joined = false, .report = {}};
+            return ended(0);
         case StartRequest::NoFiles:
             std::fputs("zarvik: no files after --\n", stderr);
             print_usage(stderr);
-            return Form1::LoadResult{.show_window = false, .exit_status = 1, .joined = false, .report = {}};
+            return ended(1);
+        case StartRequest::BadOption:
+            say(options.problem);
+            print_usage(stderr);
+            return ended(1);
         case StartRequest::Run:
             break;
     }
+    if (!add_listed_paths(options, command_line)) return ended(1);
     return form.Form_Load(command_line, executable_path, progress);
 }
 

@@ -1,6 +1,8 @@
-// Tells, from a file's first bytes, the clip formats that a byte-for-byte join
-// cannot serve: containers with one index or header for the whole file, so a
-// player stops at the end of the first such clip. MPEG program and transport
+// Tells, from a file's first bytes, the inputs that a byte-for-byte join of
+// video cannot serve: clip containers with one index or header for the whole
+// file, so a player stops at the end of the first such clip, and common files
+// that are no video at all (text, pictures, PDF, archives, office documents),
+// most often picked up by mistake beside the clips. MPEG program and transport
 // streams and DV are made of self-contained packets and join well; they, and
 // anything not recognised, are Other. Plain C++, shared by every platform.
 #pragma once
@@ -11,10 +13,11 @@
 
 namespace zarvik {
 
-enum class ClipFormat { Other, Mp4, Matroska, Avi, Asf };
+enum class ClipFormat { Other, Mp4, Matroska, Avi, Asf, Text, Picture, Pdf, Archive, OfficeDocument };
 
-// How many first bytes clip_format_of() needs to tell every format apart.
-inline constexpr std::size_t kClipFormatHeadSize = 16;
+// How many first bytes clip_format_of() looks at: enough for a tar archive's
+// mark (at 257) and for the first member's name of a ZIP-based document.
+inline constexpr std::size_t kClipFormatHeadSize = 512;
 
 // `head` is the file's first bytes (fewer when the file is shorter).
 ClipFormat clip_format_of(std::span<const unsigned char> head);

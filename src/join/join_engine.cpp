@@ -136,7 +136,10 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
             report.output_error = error;
             return report;
         }
-        input.format = file.format_from_head();
+        // An input still empty when opened adds nothing, whatever it holds by
+        // now: it is of no kind worth naming.
+        const ClipFormat format = file.format_from_head();
+        if (input.size > 0 || file.reads_to_its_end()) input.format = format;
         const std::uint64_t wanted = file.reads_to_its_end() ? kToTheEnd : input.size;
         const CopyResult copy = copy_exactly(file.file(), output.file(), wanted, on_step);
         if (copy.cancelled) {

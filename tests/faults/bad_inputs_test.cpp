@@ -158,7 +158,8 @@ TEST_F(BadInputs, PseudoFilesAreReadToTheirEnd) {
     const auto run = run_program(program, {"a.clip", "empty.clip", stated_zero, stated_page},
                                  RunOptions{.working_directory = inputs.path()});
 
-    EXPECT_EQ(run.err, "");
+    // The kernel's version is a line of text, which is said to be no video.
+    EXPECT_EQ(run.err, "zarvik: " + stated_zero + ": " + clip_format_warning(ClipFormat::Text) + "\n");
     EXPECT_EQ(run.exit_status, 0);
     // Paths starting with "/" sort first.
     EXPECT_EQ(read_file(testing::the_output_in(program_folder.path())), version + online + "clip");

@@ -9,7 +9,12 @@
 # - a server that reads markup gets a name with "&" escaped, and is told when
 #   an earlier output of the same name was replaced, or when no output was made;
 # - a run from a terminal whose standard error goes to a file shows nothing;
-# - with no server on the bus, the lines still go to standard error.
+# - with no server on the bus, the lines still go to standard error;
+# - the run's caller is never kept waiting: `out=$(zarvik ... 2>&1)` returns
+#   when the join is done, while the notifier waits for the click holding none
+#   of the run's streams and nothing of the program's folder; a server that
+#   never answers, or a bus that accepts and never answers, costs about a
+#   second and is said.
 #
 #   notification_test.sh PROGRAM
 #
@@ -18,42 +23,11 @@ set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
-skip() {
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: $* (CI must run this test)"
-        exit 1
-    fi
-    echo "skipped: $*"
-    exit 77
-}
-for tool in dbus-daemon setsid script jq; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+source "$here/../support/end_to_end.sh" notification
+skip_without dbus-daemon setsid script jq
 /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || skip "python3-dbus or python3-gi is not installed"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-notification-XXXXXX")
 # An earlier output goes to the trash: this test's own, never the user's.
 export XDG_DATA_HOME=$work/data
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
 
 mkdir "$work/program" "$work/clips" "$work/clips/a folder"
 cp "$program" "$work/program/zarvik"
@@ -62,11 +36,10 @@ printf AA >"$work/clips/a.mpg"
 printf BB >"$work/clips/b.mpg"
 printf CC >"$work/clips/Tom & Jerry.mpg"
 
-# A private session bus, gone with the test.
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus-address" 2>/dev/null &
-pids+=($!)
-wait_until 30 test -s "$work/bus-address" || { echo "FAIL: the session bus did not start"; exit 1; }
-export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
+# A session bus of the test's own, with no service folders: nothing this
+# machine has installed is started on it.
+start_session_bus "$work/bus"
+export DBUS_SESSION_BUS_ADDRESS=$session_bus_address
 
 # start_services RECORD ARGUMENTS...: the services, once their names are theirs.
 services_pid=
@@ -74,11 +47,12 @@ start_services() {
     [ -n "$services_pid" ] && { kill "$services_pid"; wait "$services_pid" 2>/dev/null || true; }
     /usr/bin/python3 "$here/desktop_services.py" "$@" &
     services_pid=$!
-    pids+=("$services_pid")
+    started+=("$services_pid")
     wait_until 30 grep -qs '"ready"' "$1" || { echo "FAIL: the desktop services did not start"; exit 1; }
 }
 # notifications RECORD: the recorded Notify calls, one JSON object a line.
 notifications() { jq -c 'select(.call == "Notify")' "$1"; }
+notified() { [ -n "$(notifications "$1")" ]; }
 # desktop_run NAME ARGUMENTS...: zarvik as a desktop starts it: no controlling
 # terminal, nothing on standard input, its words to files.
 desktop_run() {
@@ -97,7 +71,7 @@ desktop_run buttons b.mpg "a folder" a.mpg
 output=$(cat "$work/buttons.out")
 [ "$(cat "$output" 2>/dev/null)" = AABB ] || fail "standard output does not name the output: '$output'"
 grep -qxF 'zarvik: a folder: Is a folder' "$work/buttons.err" || fail "the folder is not said on standard error"
-wait_until 30 test -n "$(notifications "$record")" || fail "no notification"
+wait_until 30 notified "$record" || fail "no notification"
 notification=$(notifications "$record")
 name=$(basename "$output")
 jq -e --arg name "$name" --arg folder "$work/program" '
@@ -130,7 +104,62 @@ status=0
 output=$(cd "$work/clips" && timeout 60 setsid "$program" a.mpg </dev/null 2>"$work/unanswered.err") || status=$?
 [ "$status" = 0 ] && [ "$(cat "$output" 2>/dev/null)" = AA ] ||
     fail "a run whose notification is not answered did not end at once with its output: status $status, '$output'"
-wait_until 30 test -n "$(notifications "$record")" || fail "no notification with a button nobody clicks"
+wait_until 30 notified "$record" || fail "no notification with a button nobody clicks"
+
+# --- A caller that reads all the run says, standard error too, gets it back
+# when the join is done, though the user never answers a critical
+# notification: the notifier that waits for the answer holds none of the
+# run's streams, and nothing on the program's file system (a USB stick it is
+# on can be unmounted).
+record=$work/caller.json
+start_services "$record" --capabilities actions,body
+rm -f "$work"/program/mpg-*.mpg
+said=$(cd "$work/clips" && setsid "$program" a.mpg missing.mpg </dev/null 2>&1) || true
+[ "$said" = "$(printf 'zarvik: missing.mpg: No such file or directory\n%s' "$(ls "$work"/program/mpg-*.mpg)")" ] ||
+    fail "out=\$(zarvik ... 2>&1) got: $said"
+wait_until 30 notified "$record" || fail "no notification for the caller's run"
+notifier=$(notifications "$record" | jq -r .pid)
+[ -d "/proc/$notifier" ] || fail "the notifier does not wait for the answer"
+for stream in 0 1 2; do
+    [ "$(readlink "/proc/$notifier/fd/$stream")" = /dev/null ] ||
+        fail "the notifier holds the run's stream $stream: $(readlink "/proc/$notifier/fd/$stream")"
+done
+[ "$(readlink "/proc/$notifier/cwd")" = / ] || fail "the notifier works in $(readlink "/proc/$notifier/cwd")"
+held=$( (readlink "/proc/$notifier/exe"; ls -l "/proc/$notifier/fd/"; cat "/proc/$notifier/maps") | grep -F "$work/program" || true)
+[ -z "$held" ] || fail "the notifier holds the program's folder: $held"
+kill "$notifier"
+
+# --- A notification server that never answers, and a bus that accepts and
+# never answers: the run says so and ends, about a second later (the figure
+# is printed, not checked).
+record=$work/silent.json
+start_services "$record" --capabilities actions,body --silent
+rm -f "$work"/program/mpg-*.mpg
+began=$(date +%s%N)
+desktop_run silent a.mpg
+echo "a run with a silent notification server took $((($(date +%s%N) - began) / 1000000)) ms"
+[ "$(cat "$work/silent.status")" = 0 ] && [ -s "$work/silent.out" ] || fail "the run with a silent server failed"
+[ "$(cat "$work/silent.err")" = "zarvik: no desktop notification: the notification server did not answer within a second" ] ||
+    fail "a silent notification server: $(cat "$work/silent.err")"
+/usr/bin/python3 -c '
+import socket, sys
+listener = socket.socket(socket.AF_UNIX)
+listener.bind(sys.argv[1])
+listener.listen()
+open(sys.argv[2], "w").close()
+taken = []
+while True:
+    taken.append(listener.accept())
+' "$work/mute-bus" "$work/mute-bus.ready" &
+started+=($!)
+wait_until 30 test -e "$work/mute-bus.ready" || fail "the mute bus did not start"
+rm -f "$work"/program/mpg-*.mpg
+began=$(date +%s%N)
+DBUS_SESSION_BUS_ADDRESS="unix:path=$work/mute-bus" desktop_run mute a.mpg
+echo "a run with a bus that never answers took $((($(date +%s%N) - began) / 1000000)) ms"
+[ "$(cat "$work/mute.status")" = 0 ] && [ -s "$work/mute.out" ] || fail "the run with a mute bus failed"
+[ "$(cat "$work/mute.err")" = "zarvik: no desktop notification: the session bus did not answer within a second" ] ||
+    fail "a bus that never answers: $(cat "$work/mute.err")"
 
 # --- A server that reads markup and has no buttons
 record=$work/markup.json
@@ -179,8 +208,4 @@ desktop_run alone b.mpg "a folder"
 grep -qxF 'zarvik: a folder: Is a folder' "$work/alone.err" || fail "without a server, the folder is not said: $(cat "$work/alone.err")"
 grep -q '^zarvik: no desktop notification: ' "$work/alone.err" || fail "without a server, nothing says that no notification was shown"
 
-if [ "$failures" -gt 0 ]; then
-    for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }; done
-    exit 1
-fi
-echo PASS
+finish

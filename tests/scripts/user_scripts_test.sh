@@ -23,26 +23,9 @@
 set -euo pipefail
 repository=$1
 
-skip() {
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: $* (CI must run this test)"
-        exit 1
-    fi
-    echo "skipped: $*"
-    exit 77
-}
-for tool in git gio desktop-file-validate xdg-user-dir update-desktop-database; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+source "$(dirname "$0")/../support/end_to_end.sh" scripts
+skip_without git gio desktop-file-validate xdg-user-dir update-desktop-database
 git -C "$repository" rev-parse --git-dir >/dev/null 2>&1 || skip "$repository is not a git repository"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-scripts-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # --- A fresh copy: the tracked files as they are now, modes kept
 clone="$work/zarvik"
@@ -68,8 +51,9 @@ printf b >"$work/videos/more/b.mpg"
 (cd "$work/videos" && "$clone/scripts/run" c.mpg A.mpg more/b.mpg ../videos/c.mpg) >"$work/relative.out" \
     2>"$work/relative.err" || fail "run from another folder failed: $(cat "$work/relative.err")"
 output=$(sed -n 's/^Output: \(.*\) ([0-9]* bytes)$/\1/p' "$work/relative.err")
-# Whole paths in order: "../videos/c.mpg" sorts first, then A, c, more/b.
-[ -n "$output" ] && [ "$(cat "$output")" = CACb ] || fail "relative paths: the output is not CACb: $(cat "$output" 2>/dev/null)"
+# In the order of their absolute paths, however each is spelled: A, then
+# c.mpg twice ("../videos/c.mpg" is the same file), then more/b.
+[ -n "$output" ] && [ "$(cat "$output")" = ACCb ] || fail "relative paths: the output is not ACCb: $(cat "$output" 2>/dev/null)"
 
 # --- Install for a user whose HOME is a temporary folder
 home="$work/home"
@@ -83,7 +67,7 @@ update-desktop-database "$system_data/applications"
 # No session bus: the entry's runs have no terminal, and would otherwise show
 # their outcome on the desktop the test runs in.
 as_user() {
-    env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u DBUS_SESSION_BUS_ADDRESS HOME="$home" PATH="$home/.local/bin:$PATH" \
+    "${as_home[@]}" -u DBUS_SESSION_BUS_ADDRESS HOME="$home" PATH="$home/.local/bin:$PATH" \
         XDG_DATA_DIRS="$system_data:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" "$@"
 }
 default_for() { as_user env LC_ALL=C gio mime "$1" 2>/dev/null | sed -n 's/^Default application for .*: //p'; }
@@ -115,15 +99,6 @@ grep -q '^video/mpeg=.*zarvik.desktop' "$data/applications/mimeinfo.cache" || fa
 
 # "Open With" as a file manager does it: the entry, launched with two files.
 as_user gio launch "$entry" "$clone/samples/clip-b.mpg" "$clone/samples/clip-a.mpg" || fail "gio launch failed"
-# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
 # gio launch does not wait for the program. An output is named only when it is
 # complete, so one output with the expected bytes means the join is done.
 one_output_in() {
@@ -163,8 +138,4 @@ empty=$(cd "$home" && find . -mindepth 1 -type d -empty ! -path './.cache*')
 [ -z "$empty" ] || fail "uninstall left empty folders: $empty"
 defaults_are_the_players "after uninstall"
 
-if [ "$failures" -gt 0 ]; then
-    for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }; done
-    exit 1
-fi
-echo PASS
+finish

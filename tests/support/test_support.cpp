@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,12 +188,25 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     for (std::string& e : environment_text) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // Held by a file of its own, it needs no writer beside the reader.
+    int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (!options.standard_input.empty()) {
+        close(input);
+        input = memfd_create("standard input", MFD_CLOEXEC);
+        if (input < 0) throw std::runtime_error("memfd_create");
+        for (std::size_t done = 0; done < options.standard_input.size();) {
+            const ssize_t put = write(input, options.standard_input.data() + done, options.standard_input.size() - done);
+            if (put <= 0) throw std::runtime_error("write to memfd");
+            done += static_cast<std::size_t>(put);
+        }
+        lseek(input, 0, SEEK_SET);
+    }
+
     const pid_t child = fork();
     if (child == 0) {
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
+        dup2(input, 0);
         if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
         if (options.file_size_limit) {
             rlimit limit{*options.file_size_limit, *options.file_size_limit};
@@ -212,6 +226,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
+    close(input);
 
     std::thread killer;
     if (options.kill_after_microseconds) {

@@ -64,6 +64,7 @@ struct RunOptions {
     std::optional<int> kill_after_microseconds{};  // SIGKILL after this long
     std::vector<std::string> environment{};        // "NAME=value" added to the test's own
     std::vector<std::string> unset_environment{};  // names taken out of the test's own
+    std::string standard_input{};                   // what the program reads there (/dev/null when "")
 };
 
 struct RunResult {

@@ -23,60 +23,15 @@ set -euo pipefail
 
 zarvik_built=$1 module_built=$2 drag_source_built=$3 pointer_built=$4 picture_at_scale=$5
 
-cannot_run() {
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: $* (in CI this test must run)"
-        exit 1
-    fi
-    echo "$*: skipped"
-    exit 77
+source "$(dirname "$0")/../support/end_to_end.sh" wayland-e2e
+skip_without sway swaymsg weston grim
+fail_without jq convert compare setpriv
+keep_screenshots() {
+    [ -n "${ZARVIK_WAYLAND_SCREENSHOTS:-}" ] || return 0
+    mkdir -p "$ZARVIK_WAYLAND_SCREENSHOTS"
+    cp "$work"/shots/*.png "$work"/*.png "$ZARVIK_WAYLAND_SCREENSHOTS/" 2>/dev/null || true
 }
-for tool in sway swaymsg weston grim; do
-    command -v "$tool" >/dev/null || cannot_run "$tool is not installed"
-done
-for tool in jq convert compare setpriv; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-wayland-e2e-XXXXXX")
-started=()  # pids of what this script started, ended in reverse order
-cleanup() {
-    local i
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do wait "${started[i]}" 2>/dev/null || true; done
-    if [ -n "${ZARVIK_WAYLAND_SCREENSHOTS:-}" ]; then
-        mkdir -p "$ZARVIK_WAYLAND_SCREENSHOTS"
-        cp "$work"/shots/*.png "$work"/*.png "$ZARVIK_WAYLAND_SCREENSHOTS/" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-show_logs() {
-    local log
-    for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; tail -n 40 "$log"; }; done
-    return 0
-}
-die() {
-    echo "FAIL: $*"
-    show_logs
-    exit 1
-}
-
-# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
+at_exit+=(keep_screenshots)
 
 # --- Who runs the compositors and their clients, and where
 if [ "$(id -u)" = 0 ]; then
@@ -86,7 +41,8 @@ else
     uid=$(id -u)
     as_user=()
 fi
-mkdir -p "$work/runtime" "$work/home" "$work/bin" "$work/program" "$work/shots"
+program="$work/program"
+mkdir -p "$work/runtime" "$work/home" "$work/bin" "$program" "$work/shots"
 chmod 700 "$work/runtime"
 cp "$zarvik_built" "$module_built" "$work/program/"
 cp "$drag_source_built" "$pointer_built" "$work/bin/"
@@ -99,7 +55,7 @@ sway_display=""
 on_compositor() {
     local sway_socket=()
     [ -n "${swaysock:-}" ] && sway_socket=(SWAYSOCK="$swaysock")
-    "${as_user[@]}" env HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$sway_display" \
+    "${as_user[@]}" "${as_home[@]}" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$sway_display" \
         "${sway_socket[@]}" QT_QPA_PLATFORM=wayland "$@"
 }
 # start_on_compositor COMMAND... &: the same in the background, as a process of
@@ -107,7 +63,7 @@ on_compositor() {
 start_on_compositor() {
     local sway_socket=()
     [ -n "${swaysock:-}" ] && sway_socket=(SWAYSOCK="$swaysock")
-    exec "${as_user[@]}" env HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$sway_display" \
+    exec "${as_user[@]}" "${as_home[@]}" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$sway_display" \
         "${sway_socket[@]}" QT_QPA_PLATFORM=wayland "$@"
 }
 sway_command() { on_compositor swaymsg -- "$@" >/dev/null; }
@@ -128,7 +84,7 @@ sway_up() {
     swaysock=$(ls "$work"/runtime/sway-ipc.*.sock 2>/dev/null | head -n 1)
     [ -n "$sway_display" ] && [ -n "$swaysock" ] && on_compositor swaymsg -t get_version >/dev/null 2>&1
 }
-wait_until 30 sway_up || { show_logs; cannot_run "headless sway did not start"; }
+wait_until 30 sway_up || { show_logs; skip "headless sway did not start"; }
 echo "sway on $sway_display"
 
 # The pointer takes its commands through a FIFO, which stays open as fd 7.
@@ -136,7 +92,7 @@ mkfifo "$work/pointer.in"
 start_on_compositor "$work/bin/$(basename "$pointer_built")" <"$work/pointer.in" >"$work/pointer.out" 2>"$work/pointer.err" &
 started+=($!)
 exec 7>"$work/pointer.in"
-wait_until 30 grep -q '^ready$' "$work/pointer.out" || die "the virtual pointer client did not start"
+wait_until 30 said_ready "$work/pointer.out" || die "the virtual pointer client did not start"
 pointer_commands=0
 pointer_caught_up() { [ "$(grep -c '^ok$' "$work/pointer.out")" -ge "$pointer_commands" ]; }
 # pointer COMMAND: one command to the pointer, once the compositor has handled it.
@@ -192,29 +148,14 @@ click_at() {
 # drag_and_drop SOURCE X1 Y1 X2 Y2: presses at X1 Y1, drags to X2 Y2 as a hand
 # would, lets go, and prints how drag source SOURCE says it ended ("copy" or
 # "refused"; "none" when it says nothing).
+pointer_to() { pointer_at "$1" "$2"; }
+pointer_press() { pointer press; }
+pointer_release() { pointer release; }
 drag_and_drop() {
-    local name=$1 x=$2 y=$3 tx=$4 ty=$5 i before
-    before=$(grep -c '^drag: ' "$work/$name.out" || true)
-    pointer_at "$x" "$y"
-    sleep 0.1
-    pointer press
-    for i in 1 2 3 4 5; do
-        pointer_at $((x + 3 * i)) $((y + 3 * i))
-        sleep 0.03
-    done
-    local fx=$((x + 15)) fy=$((y + 15))
-    for i in 1 2 3 4 5 6 7 8 9 10; do
-        pointer_at $((fx + (tx - fx) * i / 10)) $((fy + (ty - fy) * i / 10))
-        sleep 0.03
-    done
-    pointer_at $((tx + 1)) "$ty"
-    sleep 0.1
-    pointer_at "$tx" "$ty"
-    sleep 0.2
-    pointer release
-    ended() { [ "$(grep -c '^drag: ' "$work/$name.out" || true)" -gt "$before" ]; }
-    wait_until 30 ended || { echo none; return; }
-    grep '^drag: ' "$work/$name.out" | tail -n 1 | cut -d' ' -f2
+    local name=$1 before
+    before=$(drag_endings "$name")
+    drag_gesture "$2" "$3" "$4" "$5"
+    drag_result "$name" "$before"
 }
 
 # start_source NAME DISPLAY ITEMS...: a drag source on DISPLAY carrying ITEMS.
@@ -224,30 +165,20 @@ start_source() {
     sway_display=$display start_on_compositor "$work/bin/$(basename "$drag_source_built")" "zarvik-drag-source-$name" "$@" \
         >"$work/$name.out" 2>"$work/$name.err" &
     started+=($!)
-    wait_until 30 grep -q '^ready$' "$work/$name.out" || die "drag source $name did not start"
+    wait_until 30 said_ready "$work/$name.out" || die "drag source $name did not start"
 }
 
 # start_zarvik LOG DISPLAY [ENV=VALUE...]: the program with no arguments.
 start_zarvik() {
     local log=$1 display=$2
     shift 2
-    (cd "$work" && sway_display=$display exec "${as_user[@]}" env HOME="$work/home" \
+    (cd "$work" && sway_display=$display exec "${as_user[@]}" "${as_home[@]}" HOME="$work/home" \
         XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$display" QT_QPA_PLATFORM=wayland "$@" \
         "$work/program/zarvik" >"$work/$log.out" 2>"$work/$log.err") &
     zarvik_pid=$!
     started+=($zarvik_pid)
 }
 
-outputs() { find "$work/program" -maxdepth 1 -name 'mpg-*.mpg' | sort; }
-# joined_as EXPECTED_FILE: until the one output holds exactly those bytes.
-joined_as() {
-    one_output_equal_to() {
-        local found
-        found=$(outputs)
-        [ -n "$found" ] && [ "$(wc -l <<<"$found")" = 1 ] && cmp -s "$found" "$1"
-    }
-    wait_until 30 one_output_equal_to "$1"
-}
 alive() { kill -0 "$zarvik_pid" 2>/dev/null; }
 
 clips="$work/clips"
@@ -268,7 +199,7 @@ drop_on_sway() {
     rm -f "$work"/program/mpg-*.mpg
     result=$(drag_and_drop sway $((sx + sw / 2)) $((sy + sh / 2)) $((zx + zw / 2)) $((zy + zh / 2)))
     [ "$result" = copy ] || fail "$1: the drag ended as \"$result\""
-    joined_as "$work/three.expected" || fail "$1: output $(outputs) is not the three files in order"
+    wait_for_output "$work/three.expected" || fail "$1: output $(outputs) is not the three files in order"
 }
 
 # --- On sway, at scale 1
@@ -350,7 +281,7 @@ start_on_compositor weston --config="$work/weston.ini" --backend=wayland-backend
     --width=900 --height=600 >"$work/weston.out" 2>"$work/weston.err" &
 started+=($!)
 weston_up() { [ -S "$work/runtime/zarvik-weston" ] && shown '^Weston Compositor'; }
-wait_until 30 weston_up || { show_logs; cannot_run "weston did not start nested in sway"; }
+wait_until 30 weston_up || { show_logs; skip "weston did not start nested in sway"; }
 sway_command '[title="^Weston Compositor"]' floating enable, move absolute position 0 0
 
 # Screenshots of sway at scale 1; weston's output is where its background is,
@@ -420,7 +351,7 @@ drop_on_weston() {
     result=$(drag_and_drop weston $((sx + 60)) $((sy + 40)) $((fx + 3 + 45)) $((fy + 30 + 17)))
     park_pointer
     [ "$result" = copy ] || fail "$1: the drag ended as \"$result\""
-    joined_as "$work/three.expected" || fail "$1: output $(outputs) is not the three files in order"
+    wait_for_output "$work/three.expected" || fail "$1: output $(outputs) is not the three files in order"
 }
 drop_on_weston "drop on weston"
 
@@ -459,8 +390,4 @@ else
     fail "the close button did not close the window"
 fi
 
-if [ "$failures" -gt 0 ]; then
-    show_logs
-    exit 1
-fi
-echo "PASS"
+finish

@@ -6,7 +6,7 @@
 #
 #   window_end_to_end.sh ZARVIK MODULE DRAG_SOURCE FAKE_FILE_MANAGER PICTURE_PNG
 #
-# Exits 77 (skipped) only when there is no Xvfb at all.
+# Exits 77 (skipped) only when there is no Xvfb at all (unless CI=true).
 # With ZARVIK_WINDOW_SCREENSHOT=FILE it also saves the framed window as FILE,
 # and with ZARVIK_OUTCOME_SCREENSHOTS=FOLDER the screen after each outcome.
 # Run as root, the program runs as the user nobody, so that a file without
@@ -15,15 +15,11 @@ set -euo pipefail
 
 zarvik_built=$1 module_built=$2 drag_source=$3 fake_file_manager=$4 picture=$5
 
-if ! command -v Xvfb >/dev/null; then
-    echo "Xvfb is not installed: skipped"
-    exit 77
-fi
-for tool in xdotool xprop xwininfo openbox import convert compare dbus-daemon; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
-
-source "$(dirname "$0")/x11_session.sh"
+here=$(dirname "$0")
+source "$here/../support/end_to_end.sh" window-e2e
+skip_without Xvfb
+fail_without xdotool xprop xwininfo openbox import convert compare dbus-daemon
+source "$here/x11_session.sh"
 
 # --- The program's user, with a session bus of its own and a stand-in for
 # xdg-open that notes what it was asked to open
@@ -41,11 +37,10 @@ cat >"$user_home/bin/xdg-open" <<'OPEN'
 echo "$@" >>"$HOME/opened"
 OPEN
 chmod 755 "$user_home/bin/xdg-open"
-as_user=(env HOME="$user_home" XDG_RUNTIME_DIR="$user_home/runtime" PATH="$user_home/bin:$PATH"
-         DBUS_SESSION_BUS_ADDRESS="unix:path=$user_home/bus/socket" "${as_program_user[@]}")
-"${as_user[@]}" dbus-daemon --session --nofork --address="unix:path=$user_home/bus/socket" >/dev/null 2>"$work/dbus.err" &
-started+=($!)
-wait_until 30 test -S "$user_home/bus/socket" || die "the session bus did not start"
+# The bus is the user's, as a desktop session's is.
+start_session_bus "$user_home/bus/socket" "${as_home[@]}" HOME="$user_home" "${as_program_user[@]}"
+as_user=("${as_home[@]}" HOME="$user_home" XDG_RUNTIME_DIR="$user_home/runtime" PATH="$user_home/bin:$PATH"
+         DBUS_SESSION_BUS_ADDRESS="$session_bus_address" "${as_program_user[@]}")
 
 # --- The program, in a folder of its own: its output lands beside it
 program="$work/program"
@@ -171,7 +166,7 @@ wait_until 3 mark_shown || fail "no mark of success on the picture"
 "${as_user[@]}" "$fake_file_manager" >"$work/file_manager.out" 2>"$work/file_manager.err" &
 file_manager_pid=$!
 started+=($file_manager_pid)
-wait_until 30 grep -q '^ready$' "$work/file_manager.out" || die "the stand-in file manager did not start"
+wait_until 30 said_ready "$work/file_manager.out" || die "the stand-in file manager did not start"
 xdotool mousemove $((wx + 60)) $((wy + 17)) click --repeat 2 --delay 80 1
 output_uri="file://$(outputs)"
 shown_in_file_manager() { grep -qxF "ShowItems $output_uri" "$work/file_manager.out"; }
@@ -297,8 +292,4 @@ else
     fail "zarvik did not end when its window was closed"
 fi
 
-if [ "$failures" -gt 0 ]; then
-    for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; cat "$log"; }; done
-    exit 1
-fi
-echo "PASS"
+finish

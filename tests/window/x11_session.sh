@@ -1,39 +1,8 @@
-# What the end-to-end window tests share, sourced by them: a scratch folder
-# and the processes started (ended on exit), failures counted, an X server
-# (Xvfb, on a display it picks itself) with openbox, and real drags from the
-# Qt drag source (drag_source.cpp), moved by xdotool like a mouse. A script
-# sets $drag_source, and $window (the drop target) and $program (the folder
-# the outputs land in) before it drags.
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-window-e2e-XXXXXX")
-started=()  # pids of what this script started, ended in reverse order
-cleanup() {
-    local i
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do wait "${started[i]}" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-die() {
-    echo "FAIL: $*"
-    for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; cat "$log"; }; done
-    exit 1
-}
-
-# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
+# What the end-to-end window tests share on X11, sourced by them after
+# ../support/end_to_end.sh: an X server (Xvfb, on a display it picks itself)
+# with openbox, and real drags from the Qt drag source (drag_source.cpp),
+# moved by xdotool like a mouse. A script sets $drag_source, and $window (the
+# drop target) and $program (the folder the outputs land in) before it drags.
 
 # --- The X server (a free display, chosen by Xvfb itself) and the window manager
 mkdir -m 700 "$work/runtime"
@@ -72,7 +41,7 @@ start_source() {
     source_count=$((source_count + 1))
     "$drag_source" "zarvik-drag-source-$name" "$@" >"$work/$name.out" 2>"$work/$name.err" &
     started+=($!)
-    wait_until 30 grep -q '^ready$' "$work/$name.out" || die "drag source $name did not start"
+    wait_until 30 said_ready "$work/$name.out" || die "drag source $name did not start"
     local id
     id=$(window_of "zarvik-drag-source-$name")
     [ -n "$id" ] || die "no window for drag source $name"
@@ -83,45 +52,17 @@ start_source() {
 
 # drag NAME: presses on source NAME, drags onto the zarvik window, lets go,
 # and prints how the drag source says it ended ("copy" or "refused").
+pointer_to() { xdotool mousemove "$1" "$2"; }
+pointer_press() { xdotool mousedown 1; }
+pointer_release() { xdotool mouseup 1; }
 drag() {
-    local name=$1 id sx sy sw sh x y i before
+    local name=$1 id sx sy sw sh before
     eval "id=\$source_$name"
     read -r sx sy sw sh < <(geometry_of "$id")
     read -r wx wy ww wh < <(geometry_of "$window")
-    before=$(grep -c '^drag: ' "$work/$name.out" || true)
-    x=$((sx + sw / 2)) y=$((sy + sh / 2))
-    xdotool mousemove "$x" "$y"
-    sleep 0.05
-    xdotool mousedown 1
-    # Past the drag distance, then over to the window in steps, as a hand would.
-    for i in 1 2 3 4 5; do
-        xdotool mousemove $((x + 4 * i)) $((y + 4 * i))
-        sleep 0.03
-    done
-    local tx=$((wx + 45)) ty=$((wy + 17)) fx=$((x + 20)) fy=$((y + 20))
-    for i in 1 2 3 4 5 6 7 8 9 10; do
-        xdotool mousemove $((fx + (tx - fx) * i / 10)) $((fy + (ty - fy) * i / 10))
-        sleep 0.03
-    done
-    xdotool mousemove $((tx + 2)) "$ty"
-    sleep 0.05
-    xdotool mousemove "$tx" "$ty"
-    sleep 0.1
-    xdotool mouseup 1
-    ended() { [ "$(grep -c '^drag: ' "$work/$name.out" || true)" -gt "$before" ]; }
-    wait_until 30 ended || { echo "none"; return; }
-    grep '^drag: ' "$work/$name.out" | tail -n 1 | cut -d' ' -f2
-}
-
-outputs() { find "$program" -maxdepth 1 -name 'mpg-*.mpg' | sort; }
-# wait_for_output EXPECTED_FILE: until the one output holds exactly those bytes.
-wait_for_output() {
-    one_output_equal_to() {
-        local found
-        found=$(outputs)
-        [ -n "$found" ] && [ "$(wc -l <<<"$found")" = 1 ] && cmp -s "$found" "$1"
-    }
-    wait_until 30 one_output_equal_to "$1"
+    before=$(drag_endings "$name")
+    drag_gesture $((sx + sw / 2)) $((sy + sh / 2)) $((wx + 45)) $((wy + 17))
+    drag_result "$name" "$before"
 }
 
 # drops_joined NAME EXPECTED_FILE ROUNDS WHAT: drags from source NAME onto the

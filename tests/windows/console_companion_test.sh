@@ -12,13 +12,7 @@ set -euo pipefail
 zarvik_com=$1 zarvik_exe=$2 objdump=$3
 export WINEDEBUG=-all
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-console-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/end_to_end.sh" console
 
 subsystem_of() { "$objdump" -p "$1" | sed -n 's/^Subsystem[[:space:]]*[0-9a-f]*[[:space:]]*//p'; }
 [ "$(subsystem_of "$zarvik_com")" = "(Windows CUI)" ] || fail "zarvik.com is not a console program: $(subsystem_of "$zarvik_com")"
@@ -74,5 +68,4 @@ for program in zarvik.com "start /wait /b zarvik.exe"; do
         { fail "$program did not show the name on the console as written:"; sed 's/^/    /' "$work/console.out"; }
 done
 
-[ "$failures" -eq 0 ] && echo "console companion: all checks passed"
-exit $((failures > 0))
+finish

@@ -21,42 +21,16 @@
 set -euo pipefail
 build_dir=$1 shortcut_target=$2
 
-if ! command -v makensis >/dev/null; then
-    echo "makensis is not installed (Debian: nsis)"
-    [ "${CI:-}" = true ] && { echo "FAIL: CI must run this test"; exit 1; }
-    exit 77
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-installer-XXXXXX")
+source "$(dirname "$0")/../support/end_to_end.sh" installer
+command -v makensis >/dev/null || skip "makensis is not installed (Debian: nsis)"
 # A fresh prefix and a HOME of its own, so that wine links none of the user's
 # real folders (Videos among them) into the prefix, and the menu entries wine
 # makes for the Start-menu shortcut stay out of the user's desktop.
 export WINEPREFIX="$work/prefix" HOME="$work/home" WINEDEBUG=-all
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_VIDEOS_DIR
 mkdir -p "$HOME"
-cleanup() {
-    wineserver --kill 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-die() {
-    echo "FAIL: $*"
-    exit 1
-}
-# wait_until SECONDS CHECK...: polls CHECK until it holds, or fails after SECONDS.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.2
-    done
-}
+end_wine() { wineserver --kill 2>/dev/null || true; }
+at_exit+=(end_wine)
 windows_text() { wine cmd /c "$@" 2>/dev/null | tr -d '\r'; }
 
 # --- The installer, from this build
@@ -207,5 +181,4 @@ uninstalled "$custom" || fail "a silent uninstall left its shortcuts or its entr
 ! offered_for_mpg || fail "the uninstall left Zarvik in Open with for .mpg"
 [ -f "${outputs[-1]}" ] || fail "an uninstall took an output away"
 
-[ "$failures" -eq 0 ] && echo "installer: all checks passed"
-exit $((failures > 0))
+finish

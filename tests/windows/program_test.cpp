@@ -306,6 +306,46 @@ TEST(Program, InputsThatCannotBeJoinedAreNamedAndTheRestIsJoined) {
         EXPECT_NE(run.messages.find(line), std::string::npos) << line << " in:\n" << run.messages;
 }
 
+// A list of paths in a file, in UTF-8, its lines ended the Windows way, is
+// joined with the command line's paths; a NUL-separated one needs --null.
+TEST(Program, AListOfFilesIsJoinedWithTheCommandLine) {
+    struct Case {
+        const char* text;
+        DWORD exit_code;
+        const char* joined;    // nullptr: no output
+        const char* messages;  // apart from the output's path
+    };
+    const Case cases[] = {
+        {"--files-from list.txt a.mpg", 0, "abd", ""},
+        {"-0 --files-from nul-list.txt", 0, "ab", ""},
+        {"--files-from nul-list.txt", 1, nullptr,
+         "zarvik: nul-list.txt: line 1 holds a NUL byte, which no path holds (for a NUL-separated list, add "
+         "--null); nothing joined\n"},
+    };
+    TempFolder place;
+    const fs::path program = install_program(place.path());
+    put(place / "a.mpg", "a");
+    put(place / "b.mpg", "b");
+    put(place / "d\xC3\xA9.mpg", "d");
+    put(place / "list.txt", "d\xC3\xA9.mpg\r\nb.mpg\r\n");
+    put(place / "nul-list.txt", std::string("b.mpg\0a.mpg\0", 12));
+    for (const Case& c : cases) {
+        const Ran run = run_program(program, c.text, place.path());
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.text << ": " << run.messages;
+        const auto outputs = names_in(place.path(), is_output);
+        if (c.joined) {
+            EXPECT_EQ(the_output_in(place.path()), c.joined) << c.text;
+            if (!outputs.empty()) {
+                EXPECT_EQ(run.messages, narrow((place / outputs.front()).wstring()) + "\n") << c.text;
+            }
+        } else {
+            EXPECT_TRUE(outputs.empty()) << c.text;
+            EXPECT_EQ(run.messages, c.messages) << c.text;
+        }
+        for (const std::string& name : outputs) fs::remove(place / name);
+    }
+}
+
 TEST(Program, PathsLongerThan260CharactersWork) {
     TempFolder place;
     const fs::path program = install_program(place.path());

@@ -24,22 +24,17 @@ set -euo pipefail
 zarvik_exe=$1 drag_source=$2 start_without_console=$3 make_shortcut=$4
 export WINEDEBUG=-all
 
-skip() {
-    echo "$1: skipped"
-    [ "${CI:-}" = true ] && { echo "FAIL: CI must run this test"; exit 1; }
-    exit 77
-}
-command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+here=$(dirname "$0")
+source "$here/../support/end_to_end.sh" wine-window-e2e
+skip_without Xvfb
 [ -x "$drag_source" ] || skip "no drag source at $drag_source (built by the native build's window tests)"
-for tool in wine xdotool xprop xwininfo openbox import convert; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+fail_without wine xdotool xprop xwininfo openbox import convert
 
 # One wine server serves one X display: whatever this prefix still runs (the
 # server lingers after the last program) would put the window on another
 # display. This test runs alone, so nothing of another test's is ended here.
 wineserver --kill 2>/dev/null || true
-source "$(dirname "$0")/../window/x11_session.sh"
+source "$here/../window/x11_session.sh"
 
 # --- The program, in a folder of its own: its output lands beside it
 program="$work/program"
@@ -184,8 +179,4 @@ wait_until 60 no_console_ended || fail "the window of a successful join with no 
 ended_with 0 || fail "a successful join with no console did not end with status 0"
 wineserver --kill 2>/dev/null || true  # nor does the next test get this display
 
-if [ "$failures" -gt 0 ]; then
-    for log in "$work"/*.err; do [ -s "$log" ] && { echo "--- $log"; cat "$log"; }; done
-    exit 1
-fi
-echo "PASS"
+finish

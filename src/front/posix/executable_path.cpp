@@ -1,5 +1,7 @@
 #include "front/executable_path.h"
+#include "front/posix/running_program.h"
 
+#include <fcntl.h>
 #include <link.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
@@ -101,6 +103,21 @@ std::string running_executable_path() {
         if (is_file(candidate, program.inode)) return candidate;
     errno = ENOENT;
     return "";
+}
+
+int open_running_program() {
+    const Mapping program = mapping_at(main_program_address());
+    for (const std::string& path : {std::string("/proc/self/exe"), running_executable_path()}) {
+        if (path.empty()) continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (program.inode == 0 || info.st_ino == program.inode))
+            return fd;
+        close(fd);
+    }
+    errno = ENOENT;
+    return -1;
 }
 
 std::string folder_of(const std::string& executable_path) {

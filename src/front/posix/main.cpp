@@ -18,6 +18,7 @@
 #include "front/posix/desktop_notification.h"
 #include "front/posix/window_module.h"
 #include "front/progress_line.h"
+#include "front/say.h"
 #include "front/start_up.h"
 
 namespace {
@@ -55,18 +56,10 @@ int run(int argc, char** argv) {
 
     const std::string executable = zarvik::running_executable_path();
     if (executable.empty()) {
-        std::fprintf(stderr, "zarvik: /proc/self/exe: %s\n", std::strerror(errno));
+        zarvik::say_about("/proc/self/exe", std::strerror(errno));
         return 1;
     }
     return start(argc, argv, executable);
-}
-
-void say(const char* text) {
-    for (std::size_t done = 0, size = std::strlen(text); done < size;) {
-        const ssize_t put = write(STDERR_FILENO, text + done, size - done);
-        if (put <= 0 && errno != EINTR) return;
-        if (put > 0) done += static_cast<std::size_t>(put);
-    }
 }
 
 }  // namespace
@@ -75,13 +68,13 @@ int main(int argc, char** argv) {
     // Caught here, the failure unwinds the join on its way: its unnamed or
     // temporary output goes, and an earlier output stays where it was.
     try {
+        // The notifier a run started, from its copy of the program.
+        if (argc > 0 && std::strcmp(argv[0], zarvik::kNotifierName) == 0) return zarvik::run_notifier(argc, argv);
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
-        say("zarvik: out of memory\n");  // written without asking for memory
+        zarvik::say("out of memory");  // said without asking for memory
     } catch (const std::exception& failure) {
-        say("zarvik: ");
-        say(failure.what());
-        say("\n");
+        zarvik::say(failure.what());
     }
     return 1;
 }

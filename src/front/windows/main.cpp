@@ -15,6 +15,7 @@
 #include "front/program_options.h"
 #include "front/progress_line.h"
 #include "front/start_up.h"
+#include "front/say.h"
 #include "front/text_out.h"
 #include "front/win32/drop_window.h"
 #include "front/windows/console.h"
@@ -27,8 +28,6 @@
 // are not used: the text after the program's name is taken from the whole
 // command line, which keeps it exactly as the parent wrote it.
 namespace {
-
-void say(const std::string& line) { zarvik::put_text(stderr, "zarvik: " + line + "\n"); }
 
 int run() {
     const std::string whole_line = zarvik::narrow(GetCommandLineW());
@@ -47,7 +46,7 @@ int run() {
 
     const std::string executable = zarvik::running_executable_path();
     if (executable.empty()) {
-        say("the program's own path: " + zarvik::system_error_text(static_cast<int>(GetLastError())));
+        zarvik::say("the program's own path: " + zarvik::system_error_text(static_cast<int>(GetLastError())));
         return 1;
     }
     zarvik::Form1 form;
@@ -57,18 +56,22 @@ int run() {
         // too, to be named as not found.
         zarvik::CommandLine paths = command_line;
         paths.paths.insert(paths.paths.end(), arguments.unmatched.begin(), arguments.unmatched.end());
-        if (zarvik::take_option(paths, zarvik::something_at) == zarvik::StartRequest::Run && !paths.empty) {
+        const zarvik::StartOptions options = zarvik::take_options(paths, zarvik::something_at);
+        if (options.request == zarvik::StartRequest::Run && !paths.empty) {
+            // A list that cannot be used has only an exit status to say it
+            // with: the window shows joins, not start-up errors.
+            if (!zarvik::add_listed_paths(options, paths)) return 1;
             form.Form_Load(zarvik::CommandLine{.empty = true, .paths = {}}, executable);
             return zarvik::run_drop_window_joining(form, std::move(paths.paths), std::move(followed.not_joined));
         }
     }
     // A pattern cannot be a file's name: one that matches nothing is said,
     // and the run fails, rather than the pattern being taken for a name.
-    for (const std::string& pattern : arguments.unmatched) say(pattern + ": no file matches");
-    for (const std::string& item : followed.not_joined) say(item);
+    for (const std::string& pattern : arguments.unmatched) zarvik::say_about(pattern, "no file matches");
+    for (const std::string& item : followed.not_joined) zarvik::say(item);
     const bool left_out = !arguments.unmatched.empty() || !followed.not_joined.empty();
     if (left_out && command_line.paths.empty()) {
-        say("nothing joined; no output made");
+        zarvik::say("nothing joined; no output made");
         return 1;
     }
     zarvik::ProgressLine progress(stderr);
@@ -98,7 +101,7 @@ int main() {
     } catch (const std::bad_alloc&) {
         std::fputs("zarvik: out of memory\n", stderr);  // nothing more to allocate
     } catch (const std::exception& failure) {
-        say(failure.what());
+        zarvik::say(failure.what());
     }
     return 1;
 }

@@ -1,0 +1,410 @@
+// The notifier: a process of its own that shows a run's notification on the
+// session bus through libsystemd's sd-bus (loaded here only, so that other
+// runs load nothing more), and waits for a click on its button.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "front/command_line_words.h"
+#include "front/join_outcome.h"
+#include "front/posix/desktop_notification.h"
+
+extern char** environ;
+
+namespace zarvik {
+namespace {
+
+constexpr const char* kNotifications = "org.freedesktop.Notifications";
+constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
+constexpr const char* kFileManager = "org.freedesktop.FileManager1";
+constexpr const char* kFileManagerPath = "/org/freedesktop/FileManager1";
+constexpr const char* kShowInFolderKey = "show-in-folder";
+// A notification that could not be shown after the user's click gets no
+// longer than that.
+constexpr std::chrono::milliseconds kTimeToShow{1000};
+using Deadline = std::chrono::steady_clock::time_point;
+// An answer that has not come by then is not coming: the user has long moved on.
+constexpr std::chrono::minutes kWaitForAnswer{10};
+
+// sd-bus's objects are opaque; its error is the documented pair of texts.
+struct sd_bus;
+struct sd_bus_message;
+struct sd_bus_slot;
+struct sd_bus_error {
+    const char* name = nullptr;
+    const char* message = nullptr;
+    int need_free = 0;
+};
+using MessageHandler = int (*)(sd_bus_message*, void*, sd_bus_error*);
+
+// The calls of libsystemd's sd-bus that are used, found when the library is
+// loaded.
+struct SdBus {
+    int (*open_user)(sd_bus**);
+    int (*is_ready)(sd_bus*);
+    sd_bus* (*flush_close_unref)(sd_bus*);
+    sd_bus* (*close_unref)(sd_bus*);
+    int (*message_new_method_call)(sd_bus*, sd_bus_message**, const char*, const char*, const char*, const char*);
+    int (*message_append)(sd_bus_message*, const char*, ...);
+    int (*message_append_strv)(sd_bus_message*, char**);
+    int (*call)(sd_bus*, sd_bus_message*, std::uint64_t, sd_bus_error*, sd_bus_message**);
+    int (*call_method)(sd_bus*, const char*, const char*, const char*, const char*, sd_bus_error*, sd_bus_message**,
+                       const char*, ...);
+    int (*message_enter_container)(sd_bus_message*, char, const char*);
+    int (*message_read)(sd_bus_message*, const char*, ...);
+    int (*message_is_signal)(sd_bus_message*, const char*, const char*);
+    sd_bus_message* (*message_unref)(sd_bus_message*);
+    int (*match_signal)(sd_bus*, sd_bus_slot**, const char*, const char*, const char*, const char*, MessageHandler,
+                        void*);
+    int (*process)(sd_bus*, sd_bus_message**);
+    int (*wait)(sd_bus*, std::uint64_t);
+    void (*error_free)(sd_bus_error*);
+};
+
+template <typename Function>
+bool find(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Loaded once: a notifier shows one notification. Null, with `problem` set,
+// when the library or one of its calls is missing.
+const SdBus* sd_bus_library(std::string& problem) {
+    static SdBus calls{};
+    static bool loaded = false;
+    if (loaded) return &calls;
+    void* library = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+    loaded = library != nullptr && find(library, "sd_bus_open_user", calls.open_user) &&
+             find(library, "sd_bus_is_ready", calls.is_ready) &&
+             find(library, "sd_bus_flush_close_unref", calls.flush_close_unref) &&
+             find(library, "sd_bus_close_unref", calls.close_unref) &&
+             find(library, "sd_bus_message_new_method_call", calls.message_new_method_call) &&
+             find(library, "sd_bus_message_append", calls.message_append) &&
+             find(library, "sd_bus_message_append_strv", calls.message_append_strv) &&
+             find(library, "sd_bus_call", calls.call) && find(library, "sd_bus_call_method", calls.call_method) &&
+             find(library, "sd_bus_message_enter_container", calls.message_enter_container) &&
+             find(library, "sd_bus_message_read", calls.message_read) &&
+             find(library, "sd_bus_message_is_signal", calls.message_is_signal) &&
+             find(library, "sd_bus_message_unref", calls.message_unref) &&
+             find(library, "sd_bus_match_signal", calls.match_signal) &&
+             find(library, "sd_bus_process", calls.process) && find(library, "sd_bus_wait", calls.wait) &&
+             find(library, "sd_bus_error_free", calls.error_free);
+    if (!loaded) {
+        problem = dlerror();
+        return nullptr;
+    }
+    return &calls;
+}
+
+// A failed call's reason: the bus's own words where it sent some (their
+// first line: a server may send a whole traceback).
+std::string failure(const SdBus& bus, int result, sd_bus_error& error) {
+    std::string text = error.message != nullptr ? error.message : std::strerror(-result);
+    bus.error_free(&error);
+    return text.substr(0, text.find('\n'));
+}
+
+std::uint64_t microseconds_until(Deadline deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    // 0 would mean sd-bus's own default of 25 s.
+    return left.count() > 0 ? static_cast<std::uint64_t>(left.count()) : 1;
+}
+
+// A connection that has said hello to the bus by `deadline`. sd-bus would
+// otherwise wait up to 90 s for a bus that accepts and never answers, and
+// then blame the transport. A connection given up on is closed without a
+// flush, which would wait for the bus too.
+sd_bus* connect(const SdBus& calls, Deadline deadline, std::string& problem) {
+    sd_bus* bus = nullptr;
+    int result = calls.open_user(&bus);
+    while (result >= 0 && (result = calls.is_ready(bus)) == 0) {
+        result = calls.process(bus, nullptr);
+        if (result != 0) continue;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            problem = session_bus_did_not_answer();
+            calls.close_unref(bus);
+            return nullptr;
+        }
+        result = calls.wait(bus, microseconds_until(deadline));
+        if (result >= 0) result = 0;
+    }
+    if (result < 0) {
+        problem = session_bus_failed(std::strerror(-result));
+        if (bus != nullptr) calls.close_unref(bus);
+        return nullptr;
+    }
+    return bus;
+}
+
+// A call that timed out is said as the server not answering, not as the
+// system's "Connection timed out".
+std::string call_failure(const SdBus& calls, int result, sd_bus_error& error) {
+    if (result == -ETIMEDOUT) {
+        calls.error_free(&error);
+        return notification_server_did_not_answer();
+    }
+    return failure(calls, result, error);
+}
+
+struct Capabilities {
+    bool actions = false;
+    bool body_markup = false;
+};
+
+bool ask_capabilities(const SdBus& calls, sd_bus* bus, Deadline deadline, Capabilities& capabilities,
+                      std::string& problem) {
+    sd_bus_error error{};
+    sd_bus_message* message = nullptr;
+    sd_bus_message* reply = nullptr;
+    int result = calls.message_new_method_call(bus, &message, kNotifications, kNotificationsPath, kNotifications,
+                                               "GetCapabilities");
+    if (result >= 0) result = calls.call(bus, message, microseconds_until(deadline), &error, &reply);
+    if (message != nullptr) calls.message_unref(message);
+    if (result < 0) {
+        problem = call_failure(calls, result, error);
+        return false;
+    }
+    if (calls.message_enter_container(reply, 'a', "s") > 0) {
+        const char* capability = nullptr;
+        while (calls.message_read(reply, "s", &capability) > 0) {
+            capabilities.actions |= std::strcmp(capability, "actions") == 0;
+            capabilities.body_markup |= std::strcmp(capability, "body-markup") == 0;
+        }
+    }
+    calls.message_unref(reply);
+    return true;
+}
+
+// The bus carries UTF-8 only, and a file's name may be any bytes: what is not
+// UTF-8 is shown as U+FFFD, as a file manager shows it.
+std::string as_utf8(const std::string& text) {
+    std::string valid;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = byte(i);
+        std::size_t length = lead < 0x80                    ? 1
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+        bool good = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; good && k < length; ++k) good = (byte(i + k) & 0xC0) == 0x80;
+        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
+        if (good && length == 3) good = !(lead == 0xE0 && byte(i + 1) < 0xA0) && !(lead == 0xED && byte(i + 1) >= 0xA0);
+        if (good && length == 4) good = !(lead == 0xF0 && byte(i + 1) < 0x90) && !(lead == 0xF4 && byte(i + 1) >= 0x90);
+        if (good) {
+            valid.append(text, i, length);
+            i += length;
+        } else {
+            valid += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return valid;
+}
+
+// A server that reads markup would take "<" or "&" in a path for a tag.
+std::string escaped_for_markup(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '&')
+            escaped += "&amp;";
+        else if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+// The notification's id, or 0 with `problem` set when it could not be shown.
+std::uint32_t notify(const SdBus& calls, sd_bus* bus, const NotificationText& text, const Capabilities& capabilities,
+                     bool with_button, Deadline deadline, std::string& problem) {
+    sd_bus_message* message = nullptr;
+    int result =
+        calls.message_new_method_call(bus, &message, kNotifications, kNotificationsPath, kNotifications, "Notify");
+    const std::string summary = as_utf8(text.summary);
+    const std::string body = as_utf8(capabilities.body_markup ? escaped_for_markup(text.body) : text.body);
+    std::string show_key = kShowInFolderKey, show_label = show_in_folder_button();
+    char* button[] = {show_key.data(), show_label.data(), nullptr};
+    char* no_button[] = {nullptr};
+    // Urgency: normal (1); critical (2) when something was lost, so that it
+    // stays until the user has seen it.
+    const int urgency = text.failed ? 2 : 1;
+    if (result >= 0)
+        result =
+            calls.message_append(message, "susss", "Zarvik", std::uint32_t{0}, "zarvik", summary.c_str(), body.c_str());
+    if (result >= 0) result = calls.message_append_strv(message, with_button ? button : no_button);
+    if (result >= 0)
+        result =
+            calls.message_append(message, "a{sv}i", 2u, "desktop-entry", "s", "zarvik", "urgency", "y", urgency, -1);
+    sd_bus_error error{};
+    sd_bus_message* reply = nullptr;
+    if (result >= 0) result = calls.call(bus, message, microseconds_until(deadline), &error, &reply);
+    if (message != nullptr) calls.message_unref(message);
+    if (result < 0) {
+        problem = call_failure(calls, result, error);
+        return 0;
+    }
+    std::uint32_t id = 0;
+    calls.message_read(reply, "u", &id);
+    calls.message_unref(reply);
+    if (id == 0) problem = notification_server_refused();
+    return id;
+}
+
+// "file:///a%20b/mpg-2140.mpg"
+std::string file_uri(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+// Run by argv, never through a shell: a path is only ever one argument.
+bool spawn(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    return posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+}
+
+// The file manager selects the output in its folder; without one that takes
+// the request, the folder is opened by the desktop's own opener.
+void show_in_folder(const SdBus& calls, sd_bus* bus, const std::string& output_path) {
+    sd_bus_error error{};
+    const int result = calls.call_method(bus, kFileManager, kFileManagerPath, kFileManager, "ShowItems", &error,
+                                         nullptr, "ass", 1u, file_uri(output_path).c_str(), "");
+    if (result >= 0) return;
+    calls.error_free(&error);
+    const std::string folder = output_path.substr(0, output_path.find_last_of('/') + 1);
+    // Nobody reads this process's standard error: where nothing can open
+    // the folder, a notification says so.
+    if (!spawn({"xdg-open", folder}) && !spawn({"gio", "open", folder})) {
+        std::string problem;
+        const NotificationText text{.summary = no_program_to_open_folder(folder), .body = "", .output_made = false,
+                                    .failed = true};
+        notify(calls, bus, text, Capabilities{}, false, std::chrono::steady_clock::now() + kTimeToShow, problem);
+    }
+}
+
+struct Answer {
+    std::uint32_t id = 0;
+    bool closed = false;
+    bool show_in_folder = false;
+};
+
+int on_signal(sd_bus_message* message, void* data, sd_bus_error*) {
+    Answer& answer = *static_cast<Answer*>(data);
+    std::string unused;
+    const SdBus& calls = *sd_bus_library(unused);
+    std::uint32_t id = 0;
+    if (calls.message_is_signal(message, kNotifications, "ActionInvoked") > 0) {
+        const char* key = nullptr;
+        if (calls.message_read(message, "us", &id, &key) > 0 && id == answer.id &&
+            std::strcmp(key, kShowInFolderKey) == 0)
+            answer.show_in_folder = answer.closed = true;
+    } else if (calls.message_is_signal(message, kNotifications, "NotificationClosed") > 0) {
+        std::uint32_t reason = 0;
+        if (calls.message_read(message, "uu", &id, &reason) > 0 && id == answer.id) answer.closed = true;
+    }
+    return 0;
+}
+
+// Tells the run that started this process whether the notification is shown
+// (kNotificationShown) or why not, and lets go of the run's pipe.
+void tell_the_run(const std::string& word) {
+    for (std::size_t done = 0; done < word.size();) {
+        const ssize_t put = write(STDOUT_FILENO, word.data() + done, word.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0 || dup2(null, STDOUT_FILENO) < 0) close(STDOUT_FILENO);
+    if (null >= 0) close(null);
+}
+
+// Shows the notification by `deadline`; with a button, the connection
+// listens for the answer. Null, with `problem` set, when it could not.
+sd_bus* show(const SdBus& calls, const NotificationText& text, bool with_button, Answer& answer,
+             Deadline deadline, std::string& problem) {
+    sd_bus* bus = connect(calls, deadline, problem);
+    if (bus == nullptr) return nullptr;
+    Capabilities capabilities;
+    if (ask_capabilities(calls, bus, deadline, capabilities, problem)) {
+        with_button = with_button && capabilities.actions;
+        // Listening before the notification exists, so that no answer is missed.
+        int result = 0;
+        if (with_button)
+            result =
+                calls.match_signal(bus, nullptr, nullptr, kNotificationsPath, kNotifications, nullptr, on_signal, &answer);
+        if (result < 0) problem = session_bus_failed(std::strerror(-result));
+        else answer.id = notify(calls, bus, text, capabilities, with_button, deadline, problem);
+        if (!with_button) answer.closed = true;
+    }
+    if (problem.empty()) return bus;
+    calls.close_unref(bus);
+    return nullptr;
+}
+
+void wait_for_answer(const SdBus& calls, sd_bus* bus, Answer& answer) {
+    const auto deadline = std::chrono::steady_clock::now() + kWaitForAnswer;
+    while (!answer.closed) {
+        const int result = calls.process(bus, nullptr);
+        if (result < 0) break;
+        if (result > 0) continue;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        calls.wait(bus, microseconds_until(deadline));
+    }
+}
+
+}  // namespace
+
+int run_notifier(int argc, char** argv) {
+    if (argc != 7) {
+        tell_the_run(notifier_not_started("not started by zarvik"));
+        return 2;
+    }
+    const std::string output_path = argv[1];
+    const NotificationText text{.summary = argv[2], .body = argv[3], .output_made = std::strcmp(argv[4], "made") == 0,
+                                .failed = std::strcmp(argv[5], "failed") == 0};
+    // The run waits for the word until then: a bus or a server that has not
+    // answered by then is not going to (the monotonic clock is the system's,
+    // shared by both processes).
+    const Deadline deadline{std::chrono::milliseconds(std::strtoll(argv[6], nullptr, 10))};
+    std::string problem;
+    const SdBus* calls = sd_bus_library(problem);
+    Answer answer;
+    sd_bus* bus = calls != nullptr ? show(*calls, text, text.output_made, answer, deadline, problem) : nullptr;
+    tell_the_run(bus != nullptr ? kNotificationShown : problem);
+    if (bus == nullptr) return 1;
+    wait_for_answer(*calls, bus, answer);
+    if (answer.show_in_folder) show_in_folder(*calls, bus, output_path);
+    calls->flush_close_unref(bus);
+    return 0;
+}
+
+}  // namespace zarvik
