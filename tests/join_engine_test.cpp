@@ -185,13 +185,20 @@ TEST_F(JoinEngine, OutputFolderThatCannotTakeTheOutput) {
     write_file(dir / "a", "a");
     mkdir((dir / "mpg-2140.mpg").c_str(), 0755);
     JoinReport report = join({"a"});
-    EXPECT_EQ(report.output_error, EISDIR);
+    // A folder keeps the name; the finished join stands beside it, named for why.
+    EXPECT_EQ(report.output_error, 0);
+    ASSERT_TRUE(report.set_aside);
+    EXPECT_EQ(report.set_aside->reason, SetAsideReason::FolderAtName);
+    EXPECT_EQ(report.set_aside->place, SetAsidePlace::Folder);
+    EXPECT_EQ(report.set_aside->path, dir / "mpg-2140 (folder in the way).mpg");
+    EXPECT_EQ(read_file(report.set_aside->path), "a");
     EXPECT_FALSE(report.everything_joined());
 
     list.clear();
     report = join_files(list, dir / "no-such-folder/", kAt2140);
     EXPECT_EQ(report.output_error, ENOENT);
-    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a", "mpg-2140.mpg"}));
+    EXPECT_EQ(folder_entries(dir.path()),
+              (std::vector<std::string>{"a", "mpg-2140 (folder in the way).mpg", "mpg-2140.mpg"}));
 }
 
 TEST_F(JoinEngine, FinalNameAsALinkReplacesTheLinkNotItsTarget) {

@@ -23,6 +23,10 @@ std::string set_aside_sentence(const JoinReport& report) {
             return "a join that started later holds " + output + "; this join's output " + where;
         case SetAsideReason::NameInUse:
             return "the earlier " + output + " is in use by another program; this join's output " + where;
+        case SetAsideReason::FolderAtName:
+            return "a folder has the name " + output + "; this join's output " + where;
+        case SetAsideReason::TakenAway:
+            return output + " no longer holds this join's output; another join or program moved it";
     }
     return "";
 }

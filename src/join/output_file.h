@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,12 +54,16 @@ public:
     // aside, not replaced: a finished output goes to the trash, or beside
     // the name where no trash takes it (a symbolic link is only a name, and
     // goes). When the output there was begun by a join that started after
-    // this one, it keeps the name and this output is set aside instead.
+    // this one, it keeps the name and this output is set aside instead; a
+    // folder there keeps the name, and this output stands beside it under a
+    // name that says why. The name is said to be this output's only when it
+    // is seen to hold this very file at the end.
     Publication publish(const std::string& final_path);
 
     // Takes away the temporaries that runs which died (killed, power cut)
-    // left in the folder: into the trash, as one may hold a whole finished
-    // join. Never one named in `inputs`, nor one another run is
+    // left in the folder: one that holds a whole finished join is kept
+    // beside the outputs as "mpg-HHMM (recovered).mpg", one that holds part
+    // of a join goes to the trash. Never one named in `inputs`, nor one another run is
     // writing or reading, or may be about to read.
     void clear_abandoned_temporaries(const SortedFileList& inputs);
 
@@ -65,9 +72,10 @@ private:
 #ifndef _WIN32
     int give_temporary_name();
     Publication put_in_place(const std::string& final_path);
-    Publication put_in_place_without_exchange(const std::string& final_path, bool regular_file_there);
-    bool begun_after_this(const std::string& path) const;
-    Publication set_self_aside(const std::string& final_path);
+    Publication put_in_place_without_exchange(const std::string& final_path, const struct stat& standing);
+    Publication set_self_aside(const std::string& final_path, SetAsideReason reason);
+    void keep_for_the_user(const std::string& path, const std::string& name, const struct stat& info);
+    struct stat identity() const;  // of the file open as fd_: what a name must hold to be this output's
 #else
     SetAsideOutput set_self_aside(const std::string& final_path, SetAsideReason reason);
 #endif

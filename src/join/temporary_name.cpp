@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::string_view kPrefix = ".zarvik-";
 constexpr std::string_view kSuffix = ".part";
+constexpr std::string_view kWholeSuffix = ".mpg";
 constexpr std::size_t kRandomLength = 6;
 
 // The system's randomness where it has some; the clock and a counter where
@@ -27,18 +28,28 @@ std::uint64_t random_bits() {
 
 }  // namespace
 
-std::string new_temporary_name() {
+std::string new_temporary_name(TemporaryHolds holds) {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuv";
     std::uint64_t bits = random_bits();
     std::string name(kPrefix);
     for (std::size_t i = 0; i < kRandomLength; ++i, bits >>= 5) name += digits[bits % 32];
-    name += kSuffix;
+    name += holds == TemporaryHolds::WholeJoin ? kWholeSuffix : kSuffix;
     return name;
 }
 
-bool is_temporary_name(std::string_view file_name) {
-    return file_name.size() == kPrefix.size() + kRandomLength + kSuffix.size() && file_name.starts_with(kPrefix) &&
-           file_name.ends_with(kSuffix);
+namespace {
+
+bool is_named(std::string_view file_name, std::string_view suffix) {
+    return file_name.size() == kPrefix.size() + kRandomLength + suffix.size() && file_name.starts_with(kPrefix) &&
+           file_name.ends_with(suffix);
 }
+
+}  // namespace
+
+bool is_temporary_name(std::string_view file_name) {
+    return is_named(file_name, kSuffix) || is_named(file_name, kWholeSuffix);
+}
+
+bool holds_whole_join(std::string_view file_name) { return is_named(file_name, kWholeSuffix); }
 
 }  // namespace zarvik

@@ -16,13 +16,16 @@
 //   ZARVIK_FAULT_PAUSE_DIR=DIR     output (WHEN=output: before it has opened
 //                                  any input) or flushes it to publish it
 //                                  (WHEN=publish) or makes the record of a file
-//                                  it moves to the trash (WHEN=trash), makes
-//                                  DIR/paused, and goes on once DIR/go exists;
+//                                  it moves to the trash (WHEN=trash), or
+//                                  right after it has swapped two names
+//                                  (WHEN=swapped), makes DIR/paused, and goes
+//                                  on once DIR/go exists;
 //   ZARVIK_FAULT_FLUSH_ERROR=NAME  flushing the output to publish it fails with
 //                                  EROFS or EIO, as when a failing disk is
 //                                  made read-only during the join.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -211,6 +214,17 @@ int fdatasync(int fd) {
     }
     static const auto real = next<int (*)(int)>("fdatasync");
     return real(fd);
+}
+
+int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
+    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    const int result = real(from_folder, from, to_folder, to, flags);
+    if (result == 0 && (flags & RENAME_EXCHANGE) != 0) {
+        const int saved = errno;
+        pause_if_asked("swapped");
+        errno = saved;
+    }
+    return result;
 }
 
 int close(int fd) {

@@ -1,8 +1,10 @@
-// Temporaries that dead runs left in the program's folder are taken away by
-// the next run, into the trash (one may hold a whole finished join), but
-// never one the user named as an input (to salvage it), nor one another run
-// is reading or is about to read.
+// Temporaries that dead runs left in the program's folder are taken care of by
+// the next run (one holding a whole finished join kept beside the outputs as
+// recovered, one holding part of a join into the trash, to be restored under
+// a name no run clears), but never one the user named as an input (to salvage
+// it), nor one another run is reading or is about to read.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -10,10 +12,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "faults/fault_support.h"
 #include "faults/scratch_file_system.h"
+#include "join/join_engine.h"
 #include "join/sorted_file_list.h"
 #include "support/test_support.h"
 
@@ -44,15 +48,25 @@ protected:
     std::string program;
 };
 
-TEST_P(LeftoverTemporaries, NamedOrReadOnesAreKeptTheOthersGoToTheTrash) {
+// Written long ago: nothing about it looks like a live run's.
+void age(const std::string& path, std::time_t written) {
+    const timespec times[2] = {{written, 0}, {written, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TEST_P(LeftoverTemporaries, NamedOrReadOnesAreKeptTheOthersAreGivenNamesTheUserKnows) {
     const std::string salvaged = program_folder / ".zarvik-salvag.part";
     const std::string linked = program_folder / ".zarvik-linked.part";
     const std::string read_elsewhere = program_folder / ".zarvik-readin.part";
-    const std::string abandoned = program_folder / ".zarvik-unused.part";
+    const std::string unfinished = program_folder / ".zarvik-unused.part";
+    const std::string whole = program_folder / ".zarvik-whole1.mpg";
     write_file(salvaged, "salvaged bytes");
     write_file(linked, "bytes named through a link");
     write_file(read_elsewhere, "read by another run");
-    write_file(abandoned, "nobody's, maybe a whole finished join");
+    write_file(unfinished, "nobody's, part of a join");
+    write_file(whole, "nobody's, a whole finished join");
+    const std::time_t written = std::time(nullptr) - 2 * 3600;
+    for (const std::string& path : {salvaged, linked, read_elsewhere, unfinished, whole}) age(path, written);
     ASSERT_EQ(symlink(linked.c_str(), (inputs / "link.clip").c_str()), 0);
     // Another run reading it holds it this way.
     const int reader = open(read_elsewhere.c_str(), O_RDONLY | O_CLOEXEC);
@@ -69,14 +83,33 @@ TEST_P(LeftoverTemporaries, NamedOrReadOnesAreKeptTheOthersGoToTheTrash) {
     EXPECT_EQ(read_file(salvaged), "salvaged bytes");
     EXPECT_EQ(read_file(linked), "bytes named through a link");
     EXPECT_EQ(read_file(read_elsewhere), "read by another run");
-    EXPECT_FALSE(testing::exists(abandoned));
+    EXPECT_FALSE(testing::exists(unfinished));
+    EXPECT_FALSE(testing::exists(whole));
+    // A whole join stands beside the outputs, named for when it was written.
+    const std::string stem = output_file_name(written).substr(0, 8);
+    const std::string recovered = stem + " (recovered).mpg";
+    EXPECT_EQ(read_file(program_folder / recovered), "nobody's, a whole finished join");
     EXPECT_EQ(leftovers_in(program_folder.path()),
-              (std::vector<std::string>{".zarvik-linked.part", ".zarvik-readin.part", ".zarvik-salvag.part"}));
-    // Taken away, not destroyed.
+              (std::vector<std::string>{".zarvik-linked.part", ".zarvik-readin.part", ".zarvik-salvag.part", recovered}));
+    // Part of a join is taken away, not destroyed, and comes back under a
+    // name the user knows.
     const auto trashed = files_in_trash();
     ASSERT_EQ(trashed.size(), 1u);
-    EXPECT_EQ(read_file(trashed.front()), "nobody's, maybe a whole finished join");
-    EXPECT_NE(trash_info_of(trashed.front()).find("Path=" + abandoned + "\n"), std::string::npos);
+    EXPECT_EQ(read_file(trashed.front()), "nobody's, part of a join");
+    const std::string restored = program_folder / (stem + " (unfinished).mpg");
+    std::string encoded = restored;  // as in a URI: the blank as %20
+    encoded.replace(encoded.find(' '), 1, "%20");
+    EXPECT_NE(trash_info_of(trashed.front()).find("Path=" + encoded + "\n"), std::string::npos)
+        << trash_info_of(trashed.front());
+
+    // Restored, as a file manager does it; the next run leaves it, and the
+    // recovered join, where they are.
+    ASSERT_EQ(rename(trashed.front().c_str(), restored.c_str()), 0);
+    empty_trash();
+    EXPECT_EQ(run_program(program, arguments, options).exit_status, 0);
+    EXPECT_EQ(read_file(restored), "nobody's, part of a join");
+    EXPECT_EQ(read_file(program_folder / recovered), "nobody's, a whole finished join");
+    for (const std::string& file : files_in_trash()) EXPECT_NE(read_file(file), "nobody's, part of a join");
 }
 
 // What a reading run really does: it names the leftover on its command line,

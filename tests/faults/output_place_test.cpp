@@ -1,7 +1,8 @@
 // Whatever stands at the output's final name, and wherever the inputs are: the
 // output takes the name from a file (which is set aside, never destroyed) or
-// a link (never touching what a link points to), refuses a folder, and leaves
-// no temporary either way.
+// a link (never touching what a link points to); a folder keeps it, and the
+// output is kept beside it under a name that says why. No temporary is left
+// either way.
 #include <elf.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -34,8 +35,7 @@ struct InTheWay {
     const char* name;
     // Puts something at `final_path`; `elsewhere` is a folder for link targets.
     void (*place)(const std::string& final_path, const std::string& elsewhere);
-    bool replaced;  // or refused, with this reason:
-    int error;
+    bool replaced;  // or kept by what stands there, and this output kept beside it
     bool earlier_is_an_output = false;  // set aside, never destroyed
 };
 
@@ -53,30 +53,30 @@ const InTheWay kInTheWay[] = {
          write_file(final_path, "old output");
          chmod(final_path.c_str(), 0444);
      },
-     true, 0, true},
+     true, true},
     {"LinkToAFile",
      [](const std::string& final_path, const std::string& elsewhere) {
          writable_target(elsewhere);
          symlink((elsewhere + "target").c_str(), final_path.c_str());
      },
-     true, 0},
+     true},
     {"LinkToAFolder",
      [](const std::string& final_path, const std::string& elsewhere) {
          writable_target(elsewhere);
          symlink((elsewhere + "folder").c_str(), final_path.c_str());
      },
-     true, 0},
+     true},
     {"DanglingLink",
      [](const std::string& final_path, const std::string& elsewhere) {
          symlink((elsewhere + "not-there").c_str(), final_path.c_str());
      },
-     true, 0},
+     true},
     {"Folder",
      [](const std::string& final_path, const std::string&) {
          mkdir(final_path.c_str(), 0777);
          write_file(final_path + "/inside", "keep");
      },
-     false, EISDIR},
+     false},
 };
 
 std::ostream& operator<<(std::ostream& out, const InTheWay& thing) { return out << thing.name; }
@@ -85,7 +85,7 @@ class AtTheFinalName : public ::testing::TestWithParam<InTheWay> {};
 
 // Run as an unprivileged user where the tests run as root, so that the
 // read-only file and the other user's link target mean something.
-TEST_P(AtTheFinalName, IsReplacedOrRefusedAndNothingIsLeft) {
+TEST_P(AtTheFinalName, IsReplacedOrKeptAndTheOutputIsNeverLost) {
     TempDir program_folder, inputs, elsewhere;
     const std::string program = install_program(program_folder.path());
     const auto user = testing::unprivileged_user_if_root();
@@ -138,12 +138,17 @@ TEST_P(AtTheFinalName, IsReplacedOrRefusedAndNothingIsLeft) {
             EXPECT_EQ(run.err, "");  // a link is only a name: replaced
         }
     } else {
+        // The finished join is kept beside the folder, under a name that
+        // says why, and said: not a success, as it is not under the name.
         EXPECT_EQ(run.exit_status, 1);
-        EXPECT_EQ(run.err.find("earlier"), std::string::npos) << run.err;
-        bool said = false;
+        std::string kept;
         for (const std::string& name : names)
-            said |= run.err == failure_line(program_folder / name, std::strerror(GetParam().error));
-        EXPECT_TRUE(said) << run.err;
+            if (const std::string beside = name.substr(0, 8) + " (folder in the way).mpg";
+                run.err == "zarvik: a folder has the name " + name + "; this join's output is kept as " + beside + "\n")
+                kept = beside;
+        ASSERT_NE(kept, "") << run.err;
+        EXPECT_EQ(read_file(program_folder / kept), "new output");
+        std::erase(left, kept);
         for (const std::string& name : names) EXPECT_EQ(read_file(program_folder / name + "/inside"), "keep");
     }
     EXPECT_EQ(left, std::vector<std::string>{});

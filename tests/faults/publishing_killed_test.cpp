@@ -1,8 +1,8 @@
 // The output put in place, killed at each of its system calls in turn (strace
 // delivers SIGKILL as the call is entered, before it runs), on real file
 // systems of several kinds: the final name must hold the earlier output or the
-// whole new one, never nothing, and the next run must clear away whatever
-// temporary the killed one left.
+// whole new one, never nothing, and the next run must take care of whatever
+// temporary the killed one left (one holding a whole join kept as recovered).
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +100,8 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
     for (const SystemCall& call : calls) {
         SCOPED_TRACE("killed entering " + call.name + " #" + std::to_string(call.nth));
         for (const std::string& output : outputs_in(folder)) unlink(output.c_str());
+        for (const std::string& left : leftovers_in(folder))
+            if (left.find(" (recovered") != std::string::npos) unlink((folder + left).c_str());
         const std::string final_name = folder + output_name_now();
         testing::write_file(final_name, read_file(earlier));
 
@@ -143,13 +145,23 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
 
         // The next run, to its end, takes away what the killed one left, and
         // the earlier output is never lost: under its name or in a trash.
+        // A temporary that held a whole join (the new output, or the earlier
+        // one it displaced) is kept beside the outputs as recovered.
         run = run_program(program, inputs);
         EXPECT_EQ(run.exit_status, 0) << run.err;
-        EXPECT_EQ(leftovers_in(folder), there_before);
+        std::vector<std::string> recovered;
+        for (const std::string& left : leftovers_in(folder))
+            if (left.find(" (recovered") != std::string::npos) recovered.push_back(folder + left);
+        std::vector<std::string> left = leftovers_in(folder);
+        std::erase_if(left, [](const std::string& name) { return name.find(" (recovered") != std::string::npos; });
+        EXPECT_EQ(left, there_before);
+        for (const std::string& file : recovered)
+            EXPECT_TRUE(holds_concatenation(file, inputs) || holds_concatenation(file, {earlier})) << file;
         for (const std::string& output : outputs_in(folder)) {
             EXPECT_TRUE(holds_concatenation(output, inputs) || (output == final_name && still_earlier)) << output;
         }
         std::vector<std::string> kept = outputs_in(folder);
+        kept.insert(kept.end(), recovered.begin(), recovered.end());
         const std::string volume_trash = folder + own_trash_name() + "/files/";
         if (testing::exists(volume_trash))
             for (const std::string& name : testing::folder_entries(volume_trash)) kept.push_back(volume_trash + name);

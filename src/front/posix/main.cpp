@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -62,9 +63,31 @@ int run(int argc, char** argv) {
     return start(argc, argv, executable);
 }
 
+// Memory kept back for saying that memory ran out. The C++ library sets aside
+// room for throwing such a failure before main, and a start with just too
+// little memory gets none; the first allocation that failed could then not
+// even be thrown, and the program would abort without a word. The first
+// failure frees this, so that it can be thrown, caught and said.
+void* kept_back = nullptr;
+
+void give_back_kept_memory() {
+    std::free(kept_back);
+    kept_back = nullptr;
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // malloc, not new (std::nothrow): that one throws inside, and throwing is
+    // just what may be impossible here.
+    kept_back = std::malloc(64 * 1024);
+    if (kept_back == nullptr) {
+        zarvik::say("out of memory");
+        return 1;
+    }
+    std::set_new_handler(give_back_kept_memory);
     // Caught here, the failure unwinds the join on its way: its unnamed or
     // temporary output goes, and an earlier output stays where it was.
     try {

@@ -1,3 +1,26 @@
+// The output of one join on Linux moves through four states:
+//
+//   unnamed ──────────▶ temporary name ───────────────────────▶ final name
+//   (O_TMPFILE; where    .zarvik-XXXXXX.mpg           free: renamed   (done)
+//   there is none, the   (linked when complete,      ╲               ▲
+//   file is made under   fdatasync'd first)           ╲ swap          │ what it took
+//   .zarvik-XXXXXX.part)       │                       ▼              │ is set aside
+//                              │                    names swapped ────┘
+//                              │                    (ours at the final name, what
+//                              │                    stood there at our temporary
+//                              │                    name; a folder or a later join's
+//                              │                    output is swapped back)
+//                              ▼
+//                           set aside: this output to the trash, or beside the
+//                           name under one that says why (a later join's
+//                           output, or a folder, holds the name)
+//
+// Every step looks at what the names hold (device and inode) rather than
+// trusting what the last step did: rival runs swap the same names, and a
+// user may move the output away at any moment. A name is taken away only
+// when it is proven to hold this very file or only a link; any other
+// finished output is set aside, never deleted. A killed run leaves at most
+// its temporary name, which the next run takes care of.
 #include "join/output_file.h"
 
 #include <dirent.h>
@@ -11,7 +34,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
+#include "join/join_engine.h"
 #include "join/posix/no_replace_rename.h"
 #include "join/posix/running_processes.h"
 #include "join/temporary_name.h"
@@ -121,17 +146,55 @@ std::optional<std::int64_t> birth_time(int fd, const char* path) {
     return static_cast<std::int64_t>(info.stx_btime.tv_sec) * 1'000'000'000 + info.stx_btime.tv_nsec;
 }
 
+// Whether the file at `path` was begun after the one open as `fd`, or the
+// one at `than`: its join started later, and so it keeps the name. Where
+// birth times are not kept, neither counts as later.
+bool begun_after(const std::optional<std::int64_t>& theirs, const std::optional<std::int64_t>& other) {
+    return theirs && other && *theirs > *other;
+}
+bool begun_after(const std::string& path, int fd) {
+    return begun_after(birth_time(AT_FDCWD, path.c_str()), birth_time(fd, ""));
+}
+bool begun_after(const std::string& path, const std::string& than) {
+    return begun_after(birth_time(AT_FDCWD, path.c_str()), birth_time(AT_FDCWD, than.c_str()));
+}
+
 bool exchange_unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
+// What stands under a name at one moment, looked at without following a link.
+struct Standing {
+    int error = 0;  // 0, or why it could not be looked at (ENOENT: nothing there)
+    struct stat info {};
+
+    explicit Standing(const std::string& path) {
+        if (lstat(path.c_str(), &info) != 0) error = errno;
+    }
+    bool empty() const { return error == ENOENT; }
+    bool is(const struct stat& file) const { return error == 0 && same_file(info, file); }
+    bool folder() const { return error == 0 && S_ISDIR(info.st_mode); }
+    bool regular() const { return error == 0 && S_ISREG(info.st_mode); }
+};
+
+// Takes away the name `path` only while it holds no file's data: a symbolic
+// link (only a name, whose target stays untouched), a FIFO, a socket. A
+// file or a folder there stays.
+void remove_if_only_a_name(const std::string& path) {
+    if (const Standing there(path); there.error == 0 && !S_ISREG(there.info.st_mode) && !S_ISDIR(there.info.st_mode))
+        unlink(path.c_str());
+}
+
 // A finished output that lost the name, or never got it: into the trash,
-// else beside the name under one that says it is the earlier. Where neither
+// else beside the name under one that says it is the earlier. One that a
+// folder keeps from its name stays beside it, named for why. Where nothing
 // can take it, it stays where it is, under a temporary name, and the next
-// run's clearing tries the trash again.
+// run's clearing takes care of it.
 SetAsideOutput set_aside(const std::string& path, const std::string& final_path, SetAsideReason reason) {
-    if (std::string trashed = move_to_trash(path, final_path); !trashed.empty())
+    const bool to_trash = reason != SetAsideReason::FolderAtName;
+    if (std::string trashed = to_trash ? move_to_trash(path, final_path) : ""; !trashed.empty())
         return SetAsideOutput{reason, SetAsidePlace::Trash, std::move(trashed)};
+    const std::string label = to_trash ? "earlier" : "folder in the way";
     for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
-        std::string beside = set_aside_path(final_path, "earlier", attempt);
+        std::string beside = set_aside_path(final_path, label, attempt);
         const int error = rename_without_replacing(path.c_str(), beside.c_str());
         if (error == 0) return SetAsideOutput{reason, SetAsidePlace::Folder, std::move(beside)};
         if (error != EEXIST) break;
@@ -141,34 +204,34 @@ SetAsideOutput set_aside(const std::string& path, const std::string& final_path,
 
 }  // namespace
 
-// Whether the output at `path` was begun after this one: its join started
-// later, and so it keeps the name. Where birth times are not kept, the later
-// publisher takes the name.
-bool OutputFile::begun_after_this(const std::string& path) const {
-    const std::optional<std::int64_t> ours = birth_time(fd_, "");
-    const std::optional<std::int64_t> theirs = birth_time(AT_FDCWD, path.c_str());
-    return ours && theirs && *theirs > *ours;
-}
-
-Publication OutputFile::set_self_aside(const std::string& final_path) {
+// Called only while the temporary name was just seen to hold this output:
+// no other run ever puts a file under it.
+Publication OutputFile::set_self_aside(const std::string& final_path, SetAsideReason reason) {
     Publication result;
-    result.set_aside = set_aside(temporary_path_, final_path, SetAsideReason::StartedEarlier);
+    result.set_aside = set_aside(temporary_path_, final_path, reason);
+    // Moved, or left under its temporary name for the next run: either way
+    // no longer a name this run may take away.
     temporary_path_.clear();
     return result;
 }
 
 int OutputFile::give_temporary_name() {
     // A link cannot replace a name, and rename() needs one to start from:
-    // the unnamed file gets a temporary name first. Killed right after, the
-    // run leaves it behind, and the next run takes it to the trash.
+    // the finished file gets a temporary name first, one that says it holds
+    // a whole join. Killed right after, the run leaves it behind, and the
+    // next run keeps it as a recovered join. Made under a temporary name
+    // already (no unnamed files here), it is renamed to such a name.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string path = folder_ + new_temporary_name();
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        std::string path = folder_ + new_temporary_name(TemporaryHolds::WholeJoin);
+        const int error = temporary_path_.empty()
+                              ? (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno)
+                              : rename_without_replacing(temporary_path_.c_str(), path.c_str());
+        if (error == 0) {
             temporary_path_ = std::move(path);
             return 0;
         }
-        if (errno != EEXIST) return errno;
+        if (error != EEXIST) return error;
     }
     return EEXIST;
 }
@@ -182,112 +245,177 @@ Publication OutputFile::publish(const std::string& final_path) {
     // The data is on the disk before any name points at it: a power cut can
     // then find the new name only with the whole new output behind it.
     if (fdatasync(fd_) != 0) result.error = errno;
-    if (result.error == 0 && temporary_path_.empty()) result.error = give_temporary_name();
+    if (result.error == 0) result.error = give_temporary_name();
     if (result.error == 0) result = put_in_place(final_path);
     // Only with the new names on the disk is the output there to stay.
     if (result.error == 0) result.error = sync_folder(folder_);
+    // The name is said to hold this output only if it does now: another run
+    // or program may have moved it on since it was put there.
+    const bool claims_the_name = !result.set_aside || result.set_aside->reason == SetAsideReason::EarlierOutput;
+    if (result.error == 0 && claims_the_name && !Standing(final_path).is(identity()))
+        result.set_aside = SetAsideOutput{SetAsideReason::TakenAway, SetAsidePlace::Unknown, ""};
     return result;
 }
 
+struct stat OutputFile::identity() const {
+    struct stat info {};
+    fstat(fd_, &info);
+    return info;
+}
+
+// Each turn looks at both names afresh and takes one step: rival runs swap
+// names too, so what a name holds is known only by looking (device and
+// inode), never from what this run did to it a moment ago.
 Publication OutputFile::put_in_place(const std::string& final_path) {
     Publication result;
-    const char* temporary = temporary_path_.c_str();
+    const struct stat ours = identity();
     const char* name = final_path.c_str();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        struct stat standing {};
-        if (lstat(name, &standing) != 0) {
-            if (errno != ENOENT) break;
-            const int error = rename_without_replacing(temporary, name);
-            if (error == 0) {
+        const Standing at_name(final_path);
+        const Standing at_temporary(temporary_path_);
+        for (const Standing* looked : {&at_name, &at_temporary})
+            if (looked->error != 0 && !looked->empty()) {
+                result.error = looked->error;
+                return result;
+            }
+        if (at_temporary.empty()) {
+            // Someone took the temporary name away (it is locked against
+            // other runs): only the final look says where this output is.
+            temporary_path_.clear();
+            return result;
+        }
+        const char* temporary = temporary_path_.c_str();
+        if (at_temporary.is(ours)) {
+            if (at_name.empty()) {
+                const int error = rename_without_replacing(temporary, name);
+                if (error == 0) temporary_path_.clear();
+                if (error == 0 || error == EEXIST || error == ENOENT) continue;  // done, or looked at again
+                result.error = error;
+                return result;
+            }
+            if (at_name.is(ours)) {  // a second name of this very file: the temporary one goes
+                unlink(temporary);
                 temporary_path_.clear();
                 return result;
             }
-            if (error == EEXIST) continue;  // another run's output came meanwhile
-            result.error = error;
+            if (at_name.folder()) return set_self_aside(final_path, SetAsideReason::FolderAtName);
+            if (at_name.regular() && begun_after(final_path, fd_))
+                return set_self_aside(final_path, SetAsideReason::StartedEarlier);
+            // The two names swap their files in one step: at no moment does
+            // the name stand empty, and what stood there, whoever put it
+            // there last, is now under our temporary name and nowhere lost.
+            if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE) == 0 || errno == ENOENT) continue;
+            if (exchange_unsupported(errno)) return put_in_place_without_exchange(final_path, at_name.info);
+            result.error = errno;
             return result;
         }
-        if (S_ISDIR(standing.st_mode)) {
-            result.error = EISDIR;
-            return result;
-        }
-        if (S_ISREG(standing.st_mode) && begun_after_this(final_path)) return set_self_aside(final_path);
-        // The two names swap their files in one step: at no moment does the
-        // name stand empty, and what stood there, whoever put it there last,
-        // is now under our temporary name and nowhere lost.
-        if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE) == 0) {
-            struct stat displaced {};
-            const bool known = lstat(temporary, &displaced) == 0;
-            const bool folder = known && S_ISDIR(displaced.st_mode);
-            if (folder || (known && S_ISREG(displaced.st_mode) && begun_after_this(temporary_path_))) {
-                // A folder, or a later join's output, came in meanwhile: it
-                // gets its name back.
-                if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE) != 0) {
-                    result.error = errno;
-                    return result;
-                }
-                if (folder) {
-                    result.error = EISDIR;
-                    return result;
-                }
-                return set_self_aside(final_path);
-            }
-            const std::string earlier = std::move(temporary_path_);
-            temporary_path_.clear();
-            if (known && !S_ISREG(displaced.st_mode)) {
-                unlink(earlier.c_str());  // a symbolic link: only a name, its target untouched
+        // The temporary name holds another file: what our swap took from the
+        // final name, or, when rivals swapped too, another run's output.
+        if (at_name.is(ours)) {
+            if (at_temporary.folder() || (at_temporary.regular() && begun_after(temporary_path_, fd_))) {
+                // A folder, or a later join's output: it gets its name back,
+                // and this output comes back here, to be set aside.
+                if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE) == 0 || errno == ENOENT) continue;
+                result.error = errno;
                 return result;
             }
-            result.set_aside = set_aside(earlier, final_path, SetAsideReason::EarlierOutput);
+            if (!at_temporary.regular()) {
+                remove_if_only_a_name(temporary_path_);
+                temporary_path_.clear();
+                return result;
+            }
+            result.set_aside = set_aside(temporary_path_, final_path, SetAsideReason::EarlierOutput);
+            temporary_path_.clear();
             return result;
         }
-        if (errno == ENOENT) continue;  // the name went meanwhile
-        if (!exchange_unsupported(errno)) break;
-        return put_in_place_without_exchange(final_path, S_ISREG(standing.st_mode));
+        // This output is under neither name: another run took it from the
+        // final name, and sets it aside. What our temporary name holds is
+        // someone's: it gets the name where the name is free or holds an
+        // output begun before it, else goes where an earlier output goes.
+        // Never away.
+        if ((at_temporary.regular() || at_temporary.folder()) && at_name.empty()) {
+            if (const int error = rename_without_replacing(temporary, name); error == 0) {
+                temporary_path_.clear();
+                return result;
+            }
+            continue;
+        }
+        if (at_temporary.regular() && at_name.regular() && begun_after(temporary_path_, final_path)) {
+            if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE) == 0 || errno == ENOENT) continue;
+            result.error = errno;
+            return result;
+        }
+        if (at_temporary.regular()) set_aside(temporary_path_, final_path, SetAsideReason::EarlierOutput);
+        else remove_if_only_a_name(temporary_path_);
+        temporary_path_.clear();
+        return result;
     }
-    result.error = errno != 0 ? errno : EEXIST;
+    result.error = EEXIST;
     return result;
 }
 
 // Where names cannot be swapped (NFS, many FUSE file systems): the earlier
 // output gets a second name before ours takes the name. Another run that
-// publishes in the moment between the two would lose its output to ours;
-// without links as well (exFAT), the earlier output steps aside first, and
-// for that moment the name stands empty (a run killed there leaves the
-// earlier output under a temporary name, which the next run takes to the
-// trash).
-Publication OutputFile::put_in_place_without_exchange(const std::string& final_path, bool regular) {
+// publishes in the moment between the two would lose its output to ours (and
+// that run, finding the name not its output's, says so); without links as
+// well (exFAT), what stands there steps aside first, and for that moment the
+// name stands empty (a run killed there leaves the earlier output under a
+// temporary name, which the next run takes care of).
+Publication OutputFile::put_in_place_without_exchange(const std::string& final_path, const struct stat& standing) {
     Publication result;
-    const std::string aside = folder_ + new_temporary_name();
-    if (regular && begun_after_this(final_path)) return set_self_aside(final_path);
+    const bool regular = S_ISREG(standing.st_mode);
+    if (regular && begun_after(final_path, fd_)) return set_self_aside(final_path, SetAsideReason::StartedEarlier);
+    const std::string aside = folder_ + new_temporary_name(TemporaryHolds::WholeJoin);
     if (regular && link(final_path.c_str(), aside.c_str()) == 0) {
         if (rename(temporary_path_.c_str(), final_path.c_str()) != 0) {
             result.error = errno;
-            unlink(aside.c_str());
+            // The second name goes only while the first still holds the same
+            // file; otherwise it is the only one, and stays for the next run.
+            if (const Standing second(aside); Standing(final_path).is(second.info)) unlink(aside.c_str());
             return result;
         }
         temporary_path_.clear();
         result.set_aside = set_aside(aside, final_path, SetAsideReason::EarlierOutput);
         return result;
     }
-    if (!regular) {
-        // A symbolic link is only a name: replaced, its target untouched.
-        if (rename(temporary_path_.c_str(), final_path.c_str()) != 0) result.error = errno;
-        else temporary_path_.clear();
-        return result;
-    }
     if (const int error = rename_without_replacing(final_path.c_str(), aside.c_str()); error != 0) {
         result.error = error;
         return result;
     }
-    if (const int error = rename_without_replacing(temporary_path_.c_str(), final_path.c_str()); error != 0) {
+    // Looked at where it now stands, a name only this run uses.
+    const Standing stepped_aside(aside);
+    const bool only_a_name = stepped_aside.error == 0 && !S_ISREG(stepped_aside.info.st_mode);
+    if (only_a_name) remove_if_only_a_name(aside);
+    if (rename_without_replacing(temporary_path_.c_str(), final_path.c_str()) != 0) {
         // Another run took the name in that moment: it keeps it, and both
-        // the earlier output and ours are set aside; ours is the one said.
-        set_aside(aside, final_path, SetAsideReason::EarlierOutput);
-        return set_self_aside(final_path);
+        // what stood there and ours are set aside; ours is the one said.
+        if (!only_a_name) set_aside(aside, final_path, SetAsideReason::EarlierOutput);
+        return set_self_aside(final_path, SetAsideReason::StartedEarlier);
     }
     temporary_path_.clear();
-    result.set_aside = set_aside(aside, final_path, SetAsideReason::EarlierOutput);
+    if (!only_a_name) result.set_aside = set_aside(aside, final_path, SetAsideReason::EarlierOutput);
     return result;
+}
+
+// A dead run's temporary, under a name the user knows. One that holds a
+// whole finished join (a run killed between naming its output and putting it
+// in place, or before the earlier output it displaced was set aside) is the
+// user's work: it stands beside the outputs as "mpg-HHMM (recovered).mpg",
+// HHMM when it was last written. One that holds part of a join goes to the
+// trash, to be restored as "mpg-HHMM (unfinished).mpg", a name no run clears
+// again. Never away; where nothing takes it, it stays.
+void OutputFile::keep_for_the_user(const std::string& path, const std::string& name, const struct stat& info) {
+    const std::string final_path = folder_ + output_file_name(info.st_mtime);
+    if (holds_whole_join(name)) {
+        for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
+            const int error = rename_without_replacing(path.c_str(), set_aside_path(final_path, "recovered", attempt).c_str());
+            if (error == 0) return;
+            if (error != EEXIST) break;
+        }
+        move_to_trash(path, set_aside_path(final_path, "recovered", 1));
+        return;
+    }
+    move_to_trash(path, set_aside_path(final_path, "unfinished", 1));
 }
 
 void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
@@ -326,20 +454,20 @@ void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
                          [&](const struct stat& input) { return same_file(input, info); }) &&
             flock(fd, LOCK_EX | LOCK_NB) == 0 && !others.have_open(info.st_dev, info.st_ino) &&
             !others.name(name) && lstat(path.c_str(), &now) == 0 && same_file(now, info);
-        // One may hold a whole finished join (a run killed between naming its
-        // output and putting it in place, or before the earlier output it
-        // displaced went to the trash): it goes to the trash, never away.
-        // Where no trash takes it, it stays.
-        if (abandoned) move_to_trash(path, path);
+        if (abandoned) keep_for_the_user(path, name, info);
         close(fd);
     }
 }
 
 void OutputFile::discard() {
+    // The temporary name goes only while it is proven to hold this very
+    // file, and while the lock still keeps other runs' clearing from it.
+    // Anything else there is someone's, and stays.
+    if (fd_ >= 0 && !temporary_path_.empty() && Standing(temporary_path_).is(identity()))
+        unlink(temporary_path_.c_str());
+    temporary_path_.clear();
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (!temporary_path_.empty()) unlink(temporary_path_.c_str());
-    temporary_path_.clear();
 }
 
 }  // namespace zarvik

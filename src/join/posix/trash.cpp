@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "join/posix/no_replace_rename.h"
+#include "join/set_aside.h"
 
 namespace zarvik {
 namespace {
@@ -212,14 +213,6 @@ std::string absolute(const std::string& path) {
     return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + path : path;
 }
 
-// "mpg-0443.mpg", then "mpg-0443 (2).mpg"...
-std::string name_in_trash(const std::string& name, int attempt) {
-    if (attempt == 1) return name;
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) dot = name.size();
-    return name.substr(0, dot) + " (" + std::to_string(attempt) + ")" + name.substr(dot);
-}
-
 bool write_all(int fd, const std::string& text) {
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t put = write(fd, text.data() + done, text.size() - done);
@@ -278,7 +271,7 @@ std::string move_to_trash(const std::string& path, const std::string& original_p
     const std::string info_text = "[Trash Info]\nPath=" + percent_encoded(restore_to) +
                                   "\nDeletionDate=" + deletion_date() + "\n";
     for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
-        const std::string chosen = name_in_trash(name, attempt);
+        const std::string chosen = set_aside_path(name, "", attempt);  // "mpg-0443 (2).mpg"
         // The info file is made first and exclusively: it claims the name,
         // and a file in the trash never stands without its way back.
         const std::string info_name = chosen + ".trashinfo";

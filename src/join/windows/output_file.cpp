@@ -95,14 +95,17 @@ void OutputFile::written(std::uint64_t) {
 // A finished output that does not take the name: beside it, under a name
 // that says why, then, where it is the earlier one, into the Recycle Bin.
 SetAsideOutput OutputFile::set_self_aside(const std::string& final_path, SetAsideReason reason) {
-    const std::string label = reason == SetAsideReason::NameInUse ? "name in use" : "earlier";
+    const bool stays_beside = reason == SetAsideReason::NameInUse || reason == SetAsideReason::FolderAtName;
+    const std::string label = reason == SetAsideReason::NameInUse      ? "name in use"
+                              : reason == SetAsideReason::FolderAtName ? "folder in the way"
+                                                                       : "earlier";
     for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
         std::string beside = set_aside_path(final_path, label, attempt);
         const int error = rename_open_file(fd_, beside, false);
         if (name_taken(error)) continue;
         if (error != 0) break;
         temporary_path_.clear();
-        if (reason == SetAsideReason::NameInUse) return SetAsideOutput{reason, SetAsidePlace::Folder, beside};
+        if (stays_beside) return SetAsideOutput{reason, SetAsidePlace::Folder, beside};
         CloseHandle(fd_);  // the shell opens it to recycle it
         fd_ = kNoFile;
         if (!move_to_trash(beside, final_path).empty()) return SetAsideOutput{reason, SetAsidePlace::Trash, beside};
@@ -146,7 +149,8 @@ Publication OutputFile::publish(const std::string& final_path) {
         }
         const DWORD attributes = GetFileAttributesW(system_path(final_path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            result.error = rename_open_file(fd_, final_path, true);  // refused, in the system's words
+            // The folder keeps its name; this output stands beside it.
+            result.set_aside = set_self_aside(final_path, SetAsideReason::FolderAtName);
             break;
         }
         const std::optional<std::int64_t> theirs = creation_time(final_path);
