@@ -3,6 +3,7 @@
 // makes them, so the list orders paths as the platform's own programs do.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,8 @@ namespace zarvik {
 // symbolic links; Windows' short 8.3 names become the long ones. A path that
 // cannot be made absolute (the empty one) is ordered as it is. Paths spelled
 // alike (all in the current folder, or all absolute) keep their order.
-std::string sorting_path(std::string_view path);
+// Nothing where the path is its own absolute form already (most are).
+std::optional<std::string> sorting_path(std::string_view path);
 
 // The collation locale the environment names, in the form SortKeyMaker takes;
 // "" for the platform's default.

@@ -5,8 +5,8 @@
 
 namespace zarvik {
 
-std::string sorting_path(std::string_view path) {
-    if (path.empty()) return std::string();
+std::optional<std::string> sorting_path(std::string_view path) {
+    if (path.empty()) return std::nullopt;
     const std::wstring given = wide(path);
     std::wstring full(MAX_PATH, L'\0');
     DWORD length = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -14,7 +14,7 @@ std::string sorting_path(std::string_view path) {
         full.resize(length);
         length = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     }
-    if (length == 0 || length >= full.size()) return std::string(path);
+    if (length == 0 || length >= full.size()) return std::nullopt;
     full.resize(length);
     // Long names only where the file is there to tell them; a short 8.3
     // name always holds a tilde, and a path without one needs no look.
