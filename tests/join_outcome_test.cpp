@@ -77,7 +77,9 @@ class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
 
 TEST_P(Outcome, AndItsWords) {
     const OutcomeCase& c = GetParam();
-    const JoinOutcome outcome = outcome_of(c.report, c.not_local_items);
+    std::vector<std::string> not_joined_items;
+    for (const std::string& item : c.not_local_items) not_joined_items.push_back(not_a_local_file(item));
+    const JoinOutcome outcome = outcome_of(c.report, not_joined_items);
     EXPECT_EQ(outcome.output_made, c.output_made);
     EXPECT_EQ(outcome.failed, c.failed);
     EXPECT_EQ(outcome.output_path, kOutput);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -187,20 +188,25 @@ TEST(Program, CommandLineTextsAsWindowsCallersWriteThem) {
 }
 
 // cmd leaves patterns to the program, which expands them as Windows programs
-// do; a quoted argument is a name as written.
-TEST(Program, UnquotedPatternsNameTheFilesThatMatch) {
+// do, quoted too: * and ? are never part of a Windows name.
+TEST(Program, PatternsNameTheFilesThatMatch) {
     struct Case {
         const char* what;
         std::string text;
         std::string joined;  // the output's bytes; "" for no output
         DWORD exit_code;
-        std::string said;  // a line standard error must hold, or ""
+        std::string said;  // a line standard error must hold; "" for none at all
     };
     const Case cases[] = {
         {"a pattern", "*.mpg", "ab", 0, ""},
         {"a pattern in a folder, another, a plain path", R"(sub\?.mpg c.tx? b.mpg)", "btd", 0, ""},
         {"a pattern with the folder's whole path", R"(PLACE\sub\*)", "d", 0, ""},
-        {"a quoted pattern is a name", R"("*.mpg")", "", 1, "zarvik: *.mpg: "},
+        {"a quoted pattern", R"("*.mpg")", "ab", 0, ""},
+        {"a quoted folder with a blank, the pattern inside the quotes", R"("My Clips\*.mpg")", "e", 0, ""},
+        {"a quoted folder with a blank, the pattern after the quotes", R"("My Clips"\?.mpg)", "e", 0, ""},
+        {"the whole path quoted", R"("PLACE\My Clips\*.mp?")", "e", 0, ""},
+        {"folders only a pattern matched are passed over", "*", "abt", 0, ""},
+        {"a folder named is still said", "a.mpg sub", "a", 1, "zarvik: sub: "},
         {"a pattern in the folder part is not expanded", R"(s*\d.mpg a.mpg)", "a", 1, R"(zarvik: s*\d.mpg: )"},
         {"a pattern that matches nothing, with a file", "*.avi a.mpg", "a", 1, "zarvik: *.avi: no file matches"},
         {"only patterns that match nothing", "*.avi x?.mpg", "", 1, "zarvik: x?.mpg: no file matches"},
@@ -213,18 +219,48 @@ TEST(Program, UnquotedPatternsNameTheFilesThatMatch) {
         put(place.at("b.mpg"), "b");
         put(place.at("c.txt"), "t");
         put(place.at("sub/d.mpg"), "d");
+        put(place.at("My Clips/e.mpg"), "e");
         std::string text = c.text;
-        if (text.starts_with("PLACE")) text.replace(0, 5, narrow(place.folder().wstring()));
+        if (const std::size_t at = text.find("PLACE"); at != std::string::npos)
+            text.replace(at, 5, narrow(place.folder().wstring()));
         const Ran run = run_program(program, text, place.folder());
         EXPECT_EQ(run.exit_code, c.exit_code) << run.messages;
         if (c.joined.empty())
             EXPECT_TRUE(names_in(place.at("program"), testing::is_output_name).empty());
         else
             EXPECT_EQ(the_output_in(place.at("program")), c.joined);
-        if (!c.said.empty()) {
+        if (c.said.empty())
+            EXPECT_EQ(run.messages.find("zarvik: "), std::string::npos) << run.messages;
+        else
             EXPECT_NE(run.messages.find(c.said), std::string::npos) << run.messages;
-        }
     }
+}
+
+// One file comes at one place however it is spelled: ordered by its full
+// path, with long names.
+TEST(Program, InputsAreOrderedByTheirFullPaths) {
+    TempFolder place;
+    const fs::path program = install_program(place.at("program"));
+    put(place.at("clips/a.mpg"), "a");
+    put(place.at("clips/B.mpg"), "B");
+    put(place.at("clips/c.mpg"), "c");
+    put(place.at("clips/d e f.mpg"), "d");
+    put(place.at("clips/de.mpg"), "e");
+    std::string forward = narrow((place.at("clips")).wstring());
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    std::string text = forward + R"(/a.mpg ..\clips\B.mpg .\c.mpg)";
+    std::string expected = "aBc";
+    // "d e f.mpg" by its short name, which sorts after "de.mpg" where the
+    // long one sorts before it (where the file system has short names).
+    std::wstring short_name(MAX_PATH, L'\0');
+    short_name.resize(GetShortPathNameW((place.at("clips/d e f.mpg")).c_str(), short_name.data(), MAX_PATH));
+    if (!short_name.empty() && fs::path(short_name).filename() != L"d e f.mpg") {
+        text += " de.mpg \"" + narrow(short_name) + "\"";
+        expected += "de";
+    }
+    const Ran run = run_program(program, text, place.at("clips"));
+    EXPECT_EQ(run.exit_code, 0u) << run.messages;
+    EXPECT_EQ(the_output_in(place.at("program")), expected) << text;
 }
 
 TEST(Program, TextRightAfterAQuotedNameIsTheCommandLine) {
@@ -387,22 +423,69 @@ void make_shortcut(const fs::path& shortcut, const fs::path& target) {
     link->Release();
 }
 
-TEST(Program, AShortcutIsJoinedAsWhatItPointsTo) {
+TEST(Program, AShortcutIsJoinedAsWhatItPointsToAtTheEndOfItsChain) {
     TempFolder place;
     const fs::path program = install_program(place.at("program"));
     put(place.at("in/a.mpg"), "a");
     put(place.at("clips/b.mpg"), "bbb");
+    put(place.at("clips/c.mpg"), "cc");
+    put(place.at("in/not a shortcut.lnk"), "L");
     make_shortcut(place.at("in/b.mpg - Shortcut.lnk"), place.at("clips/b.mpg"));
+    make_shortcut(place.at("clips/c.lnk"), place.at("clips/c.mpg"));
+    make_shortcut(place.at("in/to c.lnk"), place.at("clips/c.lnk"));  // a shortcut to a shortcut
     make_shortcut(place.at("in/gone.lnk"), place.at("clips/not-there.mpg"));
+    make_shortcut(place.at("in/loop one.lnk"), place.at("in/loop two.lnk"));
+    make_shortcut(place.at("in/loop two.lnk"), place.at("in/loop one.lnk"));
     ASSERT_TRUE(fs::exists(place.at("in/b.mpg - Shortcut.lnk")));
-    const Ran run = run_program(program, R"(a.mpg "b.mpg - Shortcut.lnk")", place.at("in"));
-    EXPECT_EQ(run.exit_code, 0u) << run.messages;
-    EXPECT_EQ(the_output_in(place.at("program")), "abbb");
-    // A shortcut to nothing fails as a dangling link does, its own bytes unjoined.
-    const Ran dangling = run_program(program, R"(a.mpg gone.lnk)", place.at("in"));
-    EXPECT_EQ(dangling.exit_code, 1u);
-    EXPECT_EQ(dangling.messages.find("zarvik: gone.lnk"), std::string::npos) << dangling.messages;
-    EXPECT_NE(dangling.messages.find("not-there.mpg: "), std::string::npos) << dangling.messages;
+    const std::string missing = narrow((place.at("clips") / "not-there.mpg").wstring());
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string joined;  // "" for no output
+        DWORD exit_code;
+        std::vector<std::string> said;  // the lines of standard error, in order
+    };
+    const Case cases[] = {
+        // Ordered by where they lead: clips\ before in\.
+        {"shortcuts to a file and to a shortcut", R"(a.mpg "b.mpg - Shortcut.lnk" "to c.lnk")", "bbbcca", 0, {}},
+        {"a file only named like a shortcut is joined as it is", R"(a.mpg "not a shortcut.lnk")", "aL", 0, {}},
+        {"a shortcut to a missing file is named, its bytes never joined",
+         "a.mpg gone.lnk",
+         "a",
+         1,
+         {"zarvik: gone.lnk: shortcut to a missing file (" + missing + ")"}},
+        {"only shortcuts to nothing",
+         R"(gone.lnk "loop one.lnk")",
+         "",
+         1,
+         {"zarvik: gone.lnk: shortcut to a missing file (" + missing + ")",
+          "zarvik: loop one.lnk: more than 16 shortcuts in a row (a loop?)", "zarvik: nothing joined; no output made"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : names_in(place.at("program"), testing::is_output_name)) fs::remove(place.at("program") / name);
+        const Ran run = run_program(program, c.text, place.at("in"));
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.messages;
+        if (c.joined.empty())
+            EXPECT_TRUE(names_in(place.at("program"), testing::is_output_name).empty());
+        else
+            EXPECT_EQ(the_output_in(place.at("program")), c.joined);
+        std::string said;
+        for (const std::string& line : c.said) said += line + "\n";
+        // Standard error's lines come before the output's path on standard output.
+        EXPECT_EQ(run.messages.substr(0, said.size()), said) << run.messages;
+    }
+}
+
+// Names beyond ASCII through a pipe: as UTF-8 (console_companion_test.sh
+// looks at a console).
+TEST(Program, NamesReachAPipeAsUtf8) {
+    TempFolder place;
+    const fs::path program = install_program(place.folder());
+    const std::string name = "dossier \xC3\xA9 \xCF\x89.mpg";  // é, ω
+    const Ran run = run_program(program, "\"" + name + "\"", place.folder());
+    EXPECT_EQ(run.exit_code, 1u);
+    EXPECT_EQ(run.messages.find("zarvik: " + name + ": "), 0u) << run.messages;
 }
 
 // A write that fails for want of room names the output's disk, not the input
