@@ -8,6 +8,7 @@
 #include "front/program_options.h"
 #include "front/report_words.h"
 #include "front/say.h"
+#include "front/text_out.h"
 
 namespace zarvik {
 namespace {
@@ -66,8 +67,7 @@ int end_command_line_join(const JoinReport& report, ProgressLine& progress, bool
     // One line, the output's whole path, for `out=$(zarvik *.mpg)` and for
     // a user who would not otherwise know where it went.
     if (report.output_in_place()) {
-        std::printf("%s\n", output_path_line(report).c_str());
-        std::fflush(stdout);
+        put_text(stdout, output_path_line(report) + "\n");
     }
     return report.everything_joined() ? 0 : 1;
 }

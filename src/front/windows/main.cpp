@@ -19,6 +19,8 @@
 #include "front/report_words.h"
 #include "front/say.h"
 #include "front/start_up.h"
+#include "front/say.h"
+#include "front/text_out.h"
 #include "front/win32/drop_window.h"
 #include "front/windows/console.h"
 #include "front/windows/shortcut.h"
@@ -36,7 +38,14 @@ int run() {
     const std::string_view text = zarvik::text_after_program_name(whole_line);
     const zarvik::ExpandedArguments arguments =
         zarvik::expand_file_name_patterns(zarvik::split_command_line_arguments(text));
-    zarvik::CommandLine command_line{.empty = text.empty(), .paths = arguments.paths};
+    // Send To, a drop on the program's icon and a command line typed by hand
+    // may name shortcuts: followed on every way in, before anything is joined.
+    zarvik::FollowedShortcuts followed;
+    if (!text.empty() && SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        followed = zarvik::with_shortcuts_followed(arguments.paths);
+    else
+        followed.paths = arguments.paths;
+    zarvik::CommandLine command_line{.empty = text.empty(), .paths = followed.paths};
     const bool messages_read = command_line.empty || zarvik::use_parent_console();
 
     const std::string executable = zarvik::running_executable_path();
@@ -57,20 +66,18 @@ int run() {
             // with: the window shows joins, not start-up errors.
             if (!zarvik::add_listed_paths(options, paths)) return 1;
             form.Form_Load(zarvik::CommandLine{.empty = true, .paths = {}}, executable);
-            return zarvik::run_drop_window_joining(form, std::move(paths.paths));
+            return zarvik::run_drop_window_joining(form, std::move(paths.paths), std::move(followed.not_joined));
         }
     }
     // A pattern cannot be a file's name: one that matches nothing is said,
     // and the run fails, rather than the pattern being taken for a name.
-    for (const std::string& pattern : arguments.unmatched)
-        zarvik::say_about(pattern, zarvik::no_file_matches());
-    if (!arguments.unmatched.empty() && command_line.paths.empty()) {
+    for (const std::string& pattern : arguments.unmatched) zarvik::say_about(pattern, zarvik::no_file_matches());
+    for (const std::string& item : followed.not_joined) zarvik::say(item);
+    const bool left_out = !arguments.unmatched.empty() || !followed.not_joined.empty();
+    if (left_out && command_line.paths.empty()) {
         zarvik::say(zarvik::nothing_joined(zarvik::folder_of(executable) + zarvik::output_file_name(std::time(nullptr))));
         return 1;
     }
-    // Send To and a command line typed by hand may name shortcuts.
-    if (!command_line.empty && SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
-        command_line.paths = zarvik::with_shortcuts_followed(std::move(command_line.paths));
     zarvik::ProgressLine progress(stderr);
     const auto load = zarvik::start_up(form, std::move(command_line), executable,
                                        zarvik::error_stream_is_console() ? progress.hook() : zarvik::JoinProgressHook{});
@@ -81,7 +88,7 @@ int run() {
     if (!load.joined) return load.exit_status;
 
     const int exit_status = zarvik::end_command_line_join(load.report, progress);
-    return arguments.unmatched.empty() ? exit_status : 1;
+    return left_out ? 1 : exit_status;
 }
 
 }  // namespace
