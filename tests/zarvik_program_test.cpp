@@ -83,7 +83,7 @@ TEST_F(CommandLineRun, EachInputNotJoinedIsSaidAndTheRunFails) {
 // an input's, and the output's path on standard output, whose folder may
 // hold one too.
 TEST(ControlCharacterRun, NamesStayOneLineAndReachNoTerminal) {
-    TempDir top;
+    TempFolder top;
     const std::string folder = top / "Zarvik\nclips/";
     mkdir(folder.c_str(), 0755);
     const std::string program = install_program(folder);
