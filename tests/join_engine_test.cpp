@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "front/report_words.h"
 #include "support/test_support.h"
 
 namespace zarvik {
@@ -19,7 +20,7 @@ using testing::exists;
 using testing::folder_entries;
 using testing::random_bytes;
 using testing::read_file;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 // 2026-12-12 21:40 in UTC, the time zone every test here runs in.
@@ -41,7 +42,7 @@ protected:
     }
     std::string output(std::time_t at = kAt2140) { return read_file(dir / output_file_name(at)); }
 
-    TempDir dir;
+    TempFolder dir;
     SortedFileList list{""};
 };
 
@@ -130,10 +131,10 @@ TEST_F(JoinEngine, OnlyRegularFilesAreRead) {
         const bool regular = input.path.ends_with("real") || input.path.ends_with("link");
         EXPECT_EQ(input.status, regular ? InputStatus::Joined : InputStatus::NotRegularFile) << input.path;
         if (input.path.ends_with("folder")) {
-            EXPECT_EQ(input.reason(), "Is a folder");
+            EXPECT_EQ(input_reason(input), "Is a folder");
         }
         if (input.path.ends_with("fifo")) {
-            EXPECT_EQ(input.reason(), "Not a regular file");
+            EXPECT_EQ(input_reason(input), "Not a regular file");
         }
     }
 }

@@ -77,7 +77,9 @@ class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
 
 TEST_P(Outcome, AndItsWords) {
     const OutcomeCase& c = GetParam();
-    const JoinOutcome outcome = outcome_of(c.report, c.not_local_items);
+    std::vector<std::string> not_joined_items;
+    for (const std::string& item : c.not_local_items) not_joined_items.push_back(not_a_local_file(item));
+    const JoinOutcome outcome = outcome_of(c.report, not_joined_items);
     EXPECT_EQ(outcome.output_made, c.output_made);
     EXPECT_EQ(outcome.failed, c.failed);
     EXPECT_EQ(outcome.output_path, kOutput);
@@ -122,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "No output was made",
                     "Nothing joined: no output made",
                     {"Not joined:\n/videos/folder: Is a folder",
-                     "Nothing could be joined, so no output was made; an earlier mpg-2140.mpg, if any, is as it was."}},
+                     "Nothing could be joined, so no output was made. Any earlier mpg-2140.mpg is untouched."}},
         OutcomeCase{"FolderAndAFile",
                     report_of({left_out("folder", InputStatus::NotRegularFile, kIsAFolder), joined("a.mpg", 1500)}),
                     {},
@@ -149,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Joined 2 files into mpg-2140.mpg (17 bytes)",
                     {"Joined, but not likely to play in the output:\n/videos/movie.mp4: an MP4 or QuickTime file, "
                      "which does not join end to end: a player shows it only when it comes first",
-                     "made from all 2 files (17 bytes)"}},
+                     "made from both files (17 bytes)"}},
         OutcomeCase{"NotAVideo",
                     report_of({joined("a.mpg", 5), joined("notes.txt", 3, ClipFormat::Text)}),
                     {},
@@ -159,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Joined 2 files into mpg-2140.mpg (8 bytes)",
                     {"Joined, but not likely to play in the output:\n/videos/notes.txt: a text file, not a video: it is "
                      "joined as it stands",
-                     "made from all 2 files (8 bytes)"}},
+                     "made from both files (8 bytes)"}},
         OutcomeCase{"NotALocalFile",
                     report_of({joined("a.mpg", 5)}),
                     {"https://example.com/web.mpg"},
@@ -187,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "No output was made",
                     "No output made: " + system_error_text(kOutOfMemory),
                     {kOutput + " could not be made: " + system_error_text(kOutOfMemory) +
-                     ". An earlier mpg-2140.mpg, if any, is as it was."}},
+                     ". Any earlier mpg-2140.mpg is untouched."}},
         // Nothing of a finished join is lost: where the earlier output went,
         // or this join's own when the name stays another's, is said.
         OutcomeCase{"EarlierOutputInTheTrash",
@@ -212,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     false,
                     true,
-                    "The output is not under its name",
+                    "The output went to " + kTrash,
                     "Joined 1 file (5 bytes); a join that started later holds mpg-2140.mpg; this join's output is "
                     "in " + kTrash,
                     {"A join that started later holds mpg-2140.mpg; this join's output is in " + kTrash + "."}},
@@ -221,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     false,
                     true,
-                    "The output is not under its name",
+                    "The output is kept as mpg-2140 (earlier).mpg",
                     "Joined 1 file (5 bytes); the earlier mpg-2140.mpg is in use by another program; this join's "
                     "output is kept as mpg-2140 (earlier).mpg",
                     {"The earlier mpg-2140.mpg is in use by another program"}},
@@ -274,8 +276,8 @@ TEST(OutcomeWords, TheTipBeforeAnyDropAndWhileAJoinRuns) {
     EXPECT_EQ(window_tip(false, nullptr), "Drop video clips here to join them");
     const JoinOutcome last = outcome_of(report_of({joined("a.mpg", 5)}));
     for (const JoinOutcome* outcome : {static_cast<const JoinOutcome*>(nullptr), &last})
-        EXPECT_EQ(window_tip(true, outcome), busy_tip());
-    EXPECT_NE(busy_tip().find("join is running"), std::string::npos);
+        EXPECT_EQ(window_tip(true, outcome), "A join is running: drop more clips when it is done");
+    EXPECT_EQ(busy_tip(), "A join is running: drop more clips when it is done");
 }
 
 }  // namespace

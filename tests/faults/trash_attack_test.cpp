@@ -30,7 +30,7 @@ using testing::read_file;
 using testing::run_program;
 using testing::RunOptions;
 using testing::RunResult;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 constexpr uid_t kOtherUser = 4242;
@@ -199,7 +199,7 @@ protected:
     }
 
     Volume volume_;
-    TempDir inputs_;
+    TempFolder inputs_;
 };
 
 TEST_F(TrashUnderAttack, TheEarlierOutputLandsOnlyInAFolderOfTheUsersOwn) {
@@ -235,8 +235,9 @@ TEST_F(TrashUnderAttack, TheEarlierOutputLandsOnlyInAFolderOfTheUsersOwn) {
             EXPECT_EQ(run.err, "zarvik: the earlier " + outcome.name + " is kept as " +
                                    outcome.name.substr(0, 8) + " (earlier).mpg\n");
         } else {
-            EXPECT_EQ(run.err, "zarvik: the earlier " + outcome.name + " is in the Trash\n");
             const std::string trash = std::filesystem::path(expected).parent_path().parent_path();
+            // A volume's trash folder is named: not every file manager shows it as the Trash.
+            EXPECT_EQ(run.err, "zarvik: the earlier " + outcome.name + " is in the trash folder " + trash + "\n");
             EXPECT_TRUE(only_theirs(trash, volume_.user));
             const std::string record = "[Trash Info]\nPath=program/" + outcome.name + "\nDeletionDate=";
             EXPECT_EQ(read_file(trash + "/info/" + outcome.name + ".trashinfo").substr(0, record.size()), record);
@@ -255,7 +256,7 @@ TEST_F(TrashUnderAttack, TrashSwappedForADecoyMidMove) {
     ASSERT_NO_FATAL_FAILURE(make_trash(decoy, 0777, kOtherUser));
     struct stat own_before {};
     ASSERT_EQ(stat(own.c_str(), &own_before), 0);
-    TempDir signals;
+    TempFolder signals;
     chmod(signals.path().c_str(), 0777);
     RunOptions options{.as_user = volume_.user};
     inject_faults(options, {"ZARVIK_FAULT_PAUSE_AT=trash", "ZARVIK_FAULT_PAUSE_DIR=" + signals.path()});

@@ -32,7 +32,7 @@ namespace {
 constexpr int kJoinLimit = 300000;
 
 using testing::files;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::wait_for;
 using testing::write_file;
 
@@ -73,8 +73,8 @@ protected:
         return inputs;
     }
 
-    TempDir program_folder;
-    TempDir clips;
+    TempFolder program_folder;
+    TempFolder clips;
 };
 
 TEST_F(WindowFaults, ADropOfTenThousandFiles) {
@@ -187,7 +187,7 @@ TEST_F(WindowFaults, ClosedAtPointsSpreadOverAJoin) {
         }
         empty_trash();
         if (was_running && outcome == "previous") {
-            EXPECT_NE(said.find("Join abandoned"), std::string::npos) << said;
+            EXPECT_NE(said.find("zarvik: the join was stopped: "), std::string::npos) << said;
         }
         ++seen[(was_running ? "closed mid-join, " : "closed after the join, ") + outcome];
     }

@@ -1,6 +1,6 @@
 // The drop window driven by drop events, as the window system would deliver
 // them: what gets joined, what is refused, and what a join in progress does to
-// the window. The program's folder is a TempDir, so the output lands there.
+// the window. The program's folder is a TempFolder, so the output lands there.
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -42,7 +42,7 @@ namespace {
 using testing::folder_entries;
 using testing::read_file;
 using testing::files;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::wait_for;
 using testing::write_file;
 
@@ -95,8 +95,8 @@ protected:
         return window.testAttribute(Qt::WA_SetCursor) && window.cursor().shape() == Qt::WaitCursor;
     }
 
-    TempDir program_folder;
-    TempDir clips;
+    TempFolder program_folder;
+    TempFolder clips;
     Form1 form;
     DropWindow window{form};
 };
@@ -399,7 +399,7 @@ TEST_F(DropWindowTest, ClosingDuringAJoinAbandonsItAndLeavesNothing) {
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(window.join_worker().running()) << "closed with the join still going";
     EXPECT_FALSE(window.isVisible());
-    EXPECT_NE(printed.find(": Join abandoned"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("zarvik: the join was stopped: "), std::string::npos) << printed;
     // Let anything the join had queued arrive: it must not bring the output back.
     QCoreApplication::processEvents();
     EXPECT_EQ(folder_entries(program_folder.path()), std::vector<std::string>{});
@@ -431,7 +431,7 @@ TEST_F(DropWindowTest, TheUserIsAskedBeforeAJoinIsAbandoned) {
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.join_worker().running());
-    EXPECT_NE(printed.find(": Join abandoned"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("zarvik: the join was stopped: "), std::string::npos) << printed;
     EXPECT_EQ(folder_entries(program_folder.path()), std::vector<std::string>{});
 }
 
@@ -565,7 +565,7 @@ protected:
         for (const auto& [name, value] : saved_) value.isNull() ? qunsetenv(name) : qputenv(name, value);
     }
 
-    TempDir desktop;
+    TempFolder desktop;
     std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 

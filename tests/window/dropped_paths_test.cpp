@@ -74,7 +74,7 @@ TEST(DroppedPaths, ReportsEachItemLeftOut) {
     data.setUrls({QUrl(QStringLiteral("https://example.com/a.mpg")), QUrl::fromLocalFile(QStringLiteral("/clips/a.mpg")),
                   QUrl(QStringLiteral("ftp://example.com/b.mpg"))});
     ::testing::internal::CaptureStderr();
-    report_rejected(dropped_paths(data), stderr);
+    report_rejected(dropped_paths(data));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "zarvik: https://example.com/a.mpg: not a local file\n"
               "zarvik: ftp://example.com/b.mpg: not a local file\n");
@@ -98,7 +98,9 @@ TEST_P(PastedTest, TakesFilesAndRefusesWords) {
     data.setData(QString::fromLatin1(c.format), c.bytes);
     const std::optional<DroppedPaths> pasted = pasted_paths(data);
     ASSERT_EQ(pasted.has_value(), c.paths.has_value());
-    if (pasted) EXPECT_EQ(pasted->paths, *c.paths);
+    if (pasted) {
+        EXPECT_EQ(pasted->paths, *c.paths);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -136,9 +136,10 @@ void DropWindow::dropEvent(QDropEvent* event) {
 void DropWindow::join_drop(const QMimeData& data) { join_paths(dropped_paths(data)); }
 
 void DropWindow::join_paths(DroppedPaths dropped) {
-    report_rejected(dropped, stderr);
+    report_rejected(dropped);
     std::vector<std::string> not_local_items;
-    for (const QUrl& url : dropped.rejected) not_local_items.push_back(url.toDisplayString().toStdString());
+    for (const QUrl& url : dropped.rejected)
+        not_local_items.push_back(not_a_local_file(url.toDisplayString().toStdString()));
     if (!core_.drop(std::move(dropped.paths), std::move(not_local_items))) return;
     progress_permille_ = 0;
     mark_timer_.stop();
