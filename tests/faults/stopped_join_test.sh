@@ -75,8 +75,10 @@ stop() {
         "$work/$name.typescript" <&3 >/dev/null &
     local script_pid=$!
     pids+=("$script_pid")
-    progress_or_end() { grep -qs 'joining file 2 of 2' "$work/$name.typescript" || ! kill -0 "$script_pid" 2>/dev/null; }
-    wait_until 60 progress_or_end && grep -q 'joining file 2 of 2' "$work/$name.typescript" ||
+    # The whole join's bytes: a.mpg's one and slow.mpg's 16 MiB.
+    local line='zarvik: [0-9.]+ ([kM]B|bytes) of 16\.8 MB'
+    progress_or_end() { grep -Eqs "$line" "$work/$name.typescript" || ! kill -0 "$script_pid" 2>/dev/null; }
+    wait_until 60 progress_or_end && grep -Eq "$line" "$work/$name.typescript" ||
         { fail "$name: no progress line: $(cat "$work/$name.typescript")"; exec 3>&-; return; }
     if [ "$signal" = INT ]; then
         printf '\003' >&3  # Ctrl+C, through the terminal
