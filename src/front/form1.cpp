@@ -32,13 +32,14 @@ void report_failures(const JoinReport& report, std::FILE* stream) {
     std::fflush(stream);
 }
 
-Form1::LoadResult Form1::Form_Load(const CommandLine& command_line, const std::string& executable_path,
+Form1::LoadResult Form1::Form_Load(CommandLine command_line, const std::string& executable_path,
                                    const JoinProgressHook& progress) {
     OutputFolder = folder_of(executable_path);
     if (command_line.empty) return LoadResult{.show_window = true, .exit_status = 0, .joined = false, .report = {}};
 
     List1.clear();
-    for (const std::string& path : command_line.paths) List1.add(path);
+    // Moved, not copied: a list of half a million paths is held once.
+    for (std::string& path : command_line.paths) List1.add(std::move(path));
     JoinReport report = JoinListedFiles(progress);
     const int exit_status = report.everything_joined() ? 0 : 1;
     return LoadResult{.show_window = false, .exit_status = exit_status, .joined = true, .report = std::move(report)};

@@ -33,7 +33,7 @@ public:
     // Fixes OutputFolder, and on a non-empty command line joins its paths and
     // says that the program ends without showing the window. `progress` sees
     // that join (see JoinProgressHook).
-    LoadResult Form_Load(const CommandLine& command_line, const std::string& executable_path,
+    LoadResult Form_Load(CommandLine command_line, const std::string& executable_path,
                          const JoinProgressHook& progress = {});
 
     // A drop of files: its paths, and only its paths, are joined into

@@ -1,5 +1,7 @@
 #include "front/start_up.h"
 
+#include <utility>
+
 #include "front/command_line_words.h"
 #include "front/path_list.h"
 #include "front/say.h"
@@ -51,7 +53,7 @@ Form1::LoadResult start_up(Form1& form, CommandLine command_line, const std::str
             break;
     }
     if (!add_listed_paths(options, command_line)) return ended(1);
-    return form.Form_Load(command_line, executable_path, progress);
+    return form.Form_Load(std::move(command_line), executable_path, progress);
 }
 
 }  // namespace zarvik

@@ -1,6 +1,8 @@
 #include "join/ascii_sort_key.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace zarvik {
 namespace {
@@ -37,6 +39,25 @@ std::string ascii_sort_key(std::string_view path) {
     for (std::size_t i = 0; i < path.size(); ++i)
         key[i] = static_cast<char>(kRanks[static_cast<unsigned char>(path[i])]);
     return key;
+}
+
+int compare_ascii_sort_keys(std::string_view a, std::string_view b) {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    // Most paths of a list share a long folder: equal bytes are passed over
+    // eight at a time, since only where bytes differ can the ranks.
+    std::size_t i = 0;
+    for (std::uint64_t wa, wb; i + 8 <= common; i += 8) {
+        std::memcpy(&wa, a.data() + i, 8);
+        std::memcpy(&wb, b.data() + i, 8);
+        if (wa != wb) break;
+    }
+    for (; i < common; ++i) {
+        if (a[i] == b[i]) continue;
+        const unsigned char rank_a = kRanks[static_cast<unsigned char>(a[i])];
+        const unsigned char rank_b = kRanks[static_cast<unsigned char>(b[i])];
+        if (rank_a != rank_b) return rank_a < rank_b ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 }  // namespace zarvik

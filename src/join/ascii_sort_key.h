@@ -19,4 +19,8 @@ bool is_printable_ascii(std::string_view path);
 // collation does at secondary strength; they never contain a 0 byte.
 std::string ascii_sort_key(std::string_view path);
 
+// The order of ascii_sort_key(a) and ascii_sort_key(b) (less than, equal to
+// or greater than 0), without making either key.
+int compare_ascii_sort_keys(std::string_view a, std::string_view b);
+
 }  // namespace zarvik

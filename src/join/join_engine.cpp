@@ -66,6 +66,124 @@ std::string output_file_name(std::time_t start) {
     return std::string("mpg-") + hhmm + ".mpg";
 }
 
+namespace {
+
+// What a step of the join left to do: go on with the next input, or end
+// the join, abandoned or with an output that can no longer be trusted.
+struct Step {
+    int output_error = 0;  // the output's error code: the join ends, its output unfinished
+    bool abandoned = false;
+    bool goes_on() const { return output_error == 0 && !abandoned; }
+};
+
+constexpr Step kGoOn{};
+constexpr Step kAbandoned{.output_error = 0, .abandoned = true};
+
+// One join's inputs, into one output: each input opened in turn and joined
+// whole or not at all. A small input is read whole into memory and written
+// with others; a large one is copied on its own, after the small ones before it.
+class InputJoiner {
+public:
+    InputJoiner(JoinReport& report, OutputFile& output, const JoinProgressHook& progress)
+        : report_(report), output_(output), progress_(progress), count_(report.inputs.size()) {}
+
+    // Every input, then what is still gathered: the step that ended the join.
+    Step join_all() {
+        // One callback for the whole join, not one a file (20,000 small
+        // files: 20,000 allocations). It also lets the output write its data
+        // back to the disk behind the copy.
+        const CopyProgress on_copy = [this](std::uint64_t copied) {
+            output_.written(copied);
+            return told(copied);
+        };
+        for (index_ = 0; index_ < count_; ++index_) {
+            const Step step = join_one(on_copy);
+            if (!step.goes_on()) return step;
+        }
+        return write_gathered();
+    }
+
+private:
+    Step join_one(const CopyProgress& on_copy) {
+        InputReport& input = report_.inputs[index_];
+        InputFile file(input.path);
+        note_opening(file, input);
+        if (!file.is_open()) return kGoOn;
+        input_size_ = input.size;
+        if (!told(0)) return kAbandoned;
+        if (!file.reads_to_its_end() && input.size > 0 && input.size <= kReadWholeLimit)
+            return join_small(file, input);
+        // What came before goes first.
+        if (const Step step = write_gathered(); !step.goes_on()) return step;
+        return join_large(file, input, on_copy);
+    }
+
+    // Read whole into the gathered inputs, written once they fill.
+    Step join_small(const InputFile& file, InputReport& input) {
+        const std::span<char> bytes = small_.room(static_cast<std::size_t>(input.size));
+        const CopyResult read = read_exactly(file.file(), bytes);
+        if (!read.complete(input.size)) {
+            input.status = status_of(read, file);
+            input.error = read.error;
+            return kGoOn;  // nothing of it was written
+        }
+        // Saved over while it was read, even with the same size, the bytes
+        // may hold the start of one version and the rest of another.
+        if (file.changed_since_opened()) {
+            input.status = InputStatus::ChangedWhileCopying;
+            return kGoOn;  // nothing of it was written
+        }
+        input.format = clip_format_of(std::span(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                std::min<std::size_t>(bytes.size(), kClipFormatHeadSize)));
+        input.status = InputStatus::Joined;  // unless writing it fails
+        small_.add(index_, bytes.size());
+        if (!told(input_size_)) return kAbandoned;
+        return small_.full() ? write_gathered() : kGoOn;
+    }
+
+    // Copied on its own, straight into the output, and cut back out of it
+    // when it could not be copied whole.
+    Step join_large(const InputFile& file, InputReport& input, const CopyProgress& on_copy) {
+        // An input still empty when opened adds nothing, whatever it holds by
+        // now: it is of no kind worth naming.
+        const ClipFormat format = file.format_from_head();
+        if (input.size > 0 || file.reads_to_its_end()) input.format = format;
+        const std::uint64_t wanted = file.reads_to_its_end() ? kToTheEnd : input.size;
+        const CopyResult copy = copy_exactly(file.file(), output_.file(), wanted, on_copy);
+        if (copy.cancelled) return kAbandoned;
+        // Saved over while it was read, even with the same size, the copy
+        // may hold the start of one version and the rest of another.
+        if (copy.complete(wanted) && (file.reads_to_its_end() || !file.changed_since_opened())) {
+            input.size = copy.copied;
+            output_.keep(copy.copied);
+            input.status = InputStatus::Joined;
+            return kGoOn;
+        }
+        input.status = copy.complete(wanted) ? InputStatus::ChangedWhileCopying : status_of(copy, file);
+        input.error = copy.error;
+        // Not cut back, the output can no longer be trusted to hold whole
+        // inputs only.
+        return Step{.output_error = output_.cut_back(), .abandoned = false};
+    }
+
+    Step write_gathered() { return Step{.output_error = small_.write_to(output_, report_.inputs), .abandoned = false}; }
+
+    // Whether the join may go on, `copied` bytes into the current input.
+    bool told(std::uint64_t copied) const {
+        return !progress_ || progress_(JoinProgress{index_, count_, copied, input_size_});
+    }
+
+    JoinReport& report_;
+    OutputFile& output_;
+    const JoinProgressHook& progress_;
+    const std::size_t count_;
+    std::size_t index_ = 0;
+    std::uint64_t input_size_ = 0;
+    SmallInputs small_;
+};
+
+}  // namespace
+
 JoinReport join_files(const SortedFileList& list, const std::string& output_folder, std::time_t start,
                       const JoinProgressHook& progress) {
     JoinReport report;
@@ -80,93 +198,12 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
         report.output_not_begun = true;
         return report;
     }
+    const Step last = InputJoiner(report, output, progress).join_all();
+    // The unnamed output goes with `output`.
+    report.output_error = last.output_error;
+    report.abandoned = last.abandoned;
+    if (!last.goes_on()) return report;
 
-    std::size_t i = 0;
-    std::uint64_t input_size = 0;
-    // One callback for the whole join, not one a file (20,000 small files:
-    // 20,000 allocations). It also lets the output write its data back to
-    // the disk behind the copy.
-    const CopyProgress on_step = [&](std::uint64_t copied) {
-        output.written(copied);
-        return !progress || progress(JoinProgress{i, count, copied, input_size});
-    };
-    SmallInputs small;
-    for (; i < count; ++i) {
-        InputReport& input = report.inputs[i];
-        InputFile file(input.path);
-        note_opening(file, input);
-        if (!file.is_open()) continue;
-        input_size = input.size;
-        if (progress && !progress(JoinProgress{i, count, 0, input_size})) {
-            report.abandoned = true;
-            break;
-        }
-        if (!file.reads_to_its_end() && input.size > 0 && input.size <= kReadWholeLimit) {
-            const std::span<char> bytes = small.room(static_cast<std::size_t>(input.size));
-            const CopyResult read = read_exactly(file.file(), bytes);
-            if (!read.complete(input.size)) {
-                input.status = status_of(read, file);
-                input.error = read.error;
-                continue;  // nothing of it was written
-            }
-            // Saved over while it was read, even with the same size, the
-            // bytes may hold the start of one version and the rest of another.
-            if (file.changed_since_opened()) {
-                input.status = InputStatus::ChangedWhileCopying;
-                continue;  // nothing of it was written
-            }
-            input.format = clip_format_of(std::span(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                    std::min<std::size_t>(bytes.size(), kClipFormatHeadSize)));
-            input.status = InputStatus::Joined;  // unless writing it fails
-            small.add(i, bytes.size());
-            if (progress && !progress(JoinProgress{i, count, input_size, input_size})) {
-                report.abandoned = true;
-                break;
-            }
-            if (small.full()) {
-                if (const int error = small.write_to(output, report.inputs); error != 0) {
-                    report.output_error = error;
-                    return report;
-                }
-            }
-            continue;
-        }
-        // What came before goes first.
-        if (const int error = small.write_to(output, report.inputs); error != 0) {
-            report.output_error = error;
-            return report;
-        }
-        // An input still empty when opened adds nothing, whatever it holds by
-        // now: it is of no kind worth naming.
-        const ClipFormat format = file.format_from_head();
-        if (input.size > 0 || file.reads_to_its_end()) input.format = format;
-        const std::uint64_t wanted = file.reads_to_its_end() ? kToTheEnd : input.size;
-        const CopyResult copy = copy_exactly(file.file(), output.file(), wanted, on_step);
-        if (copy.cancelled) {
-            report.abandoned = true;
-            break;
-        }
-        // Saved over while it was read, even with the same size, the copy
-        // may hold the start of one version and the rest of another.
-        if (copy.complete(wanted) && (file.reads_to_its_end() || !file.changed_since_opened())) {
-            input.size = copy.copied;
-            output.keep(copy.copied);
-            input.status = InputStatus::Joined;
-            continue;
-        }
-        input.status = copy.complete(wanted) ? InputStatus::ChangedWhileCopying : status_of(copy, file);
-        input.error = copy.error;
-        if (const int error = output.cut_back(); error != 0) {
-            // The output can no longer be trusted to hold whole inputs only.
-            report.output_error = error;
-            return report;
-        }
-    }
-    if (report.abandoned) return report;  // the unnamed output goes with `output`
-    if (const int error = small.write_to(output, report.inputs); error != 0) {
-        report.output_error = error;
-        return report;
-    }
     report.nothing_joined = count > 0 && std::none_of(report.inputs.begin(), report.inputs.end(),
                                                       [](const InputReport& input) {
                                                           return input.status == InputStatus::Joined;

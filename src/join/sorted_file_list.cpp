@@ -1,10 +1,49 @@
 #include "join/sorted_file_list.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <string_view>
 
 #include "join/ascii_sort_key.h"
 
 namespace zarvik {
+namespace {
+
+using Order = std::vector<std::size_t>;
+
+// Sorts `order`, positions in `paths`, by `compare_keys`, ties by bytes.
+// Indices move, not paths: a path and its key are never copied.
+template <typename CompareKeys>
+void sort_positions(Order& order, const std::vector<std::string>& paths, CompareKeys compare_keys) {
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int by_key = compare_keys(a, b);
+        return by_key != 0 ? by_key < 0 : paths[a] < paths[b];
+    });
+}
+
+// The collation's keys of all paths, end to end in one text, each found by
+// where it ends: one allocation for the whole list, freed once it is sorted.
+class CollationKeys {
+public:
+    CollationKeys(const SortKeyMaker& collation, const std::vector<std::string>& paths) {
+        ends_.reserve(paths.size());
+        for (const std::string& path : paths) {
+            text_ += collation.key_of(path);
+            ends_.push_back(text_.size());
+        }
+    }
+    std::string_view key(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(begin, ends_[i] - begin);
+    }
+
+private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
+}  // namespace
 
 SortedFileList::SortedFileList(const std::string& collation_locale)
     : locale_(collation_locale), ascii_keys_allowed_(ascii_keys_follow_collation(collation_locale)) {}
@@ -12,51 +51,44 @@ SortedFileList::SortedFileList(const std::string& collation_locale)
 SortedFileList::~SortedFileList() = default;
 
 void SortedFileList::clear() {
-    entries_.clear();
-    keyed_ = 0;
-    keys_by_collation_ = false;
+    paths_.clear();
     sorted_ = true;
 }
 
 void SortedFileList::add(std::string path) {
-    entries_.push_back(Entry{std::move(path), {}});
+    paths_.push_back(std::move(path));
     sorted_ = false;
 }
 
-std::size_t SortedFileList::count() const { return entries_.size(); }
+std::size_t SortedFileList::count() const { return paths_.size(); }
 
 const std::string& SortedFileList::entry(std::size_t index) const {
     settle();
-    return entries_.at(index).path;
+    return paths_.at(index);
 }
 
 // Keys of one kind for the whole list: ASCII keys and the collation's do not
 // compare with each other. One path that needs the collation sends every
 // path through it.
-void SortedFileList::make_keys() const {
-    const bool need_collation =
-        keys_by_collation_ || !ascii_keys_allowed_ ||
-        std::any_of(entries_.begin() + static_cast<std::ptrdiff_t>(keyed_), entries_.end(),
-                    [](const Entry& entry) { return !is_printable_ascii(entry.path); });
-    if (need_collation && !keys_by_collation_) {
-        if (!collation_) collation_ = std::make_unique<SortKeyMaker>(locale_);
-        keys_by_collation_ = true;
-        keyed_ = 0;
-    }
-    for (std::size_t i = keyed_; i < entries_.size(); ++i) {
-        Entry& entry = entries_[i];
-        entry.sort_key = keys_by_collation_ ? collation_->key_of(entry.path) : ascii_sort_key(entry.path);
-    }
-    keyed_ = entries_.size();
-}
-
 void SortedFileList::settle() const {
     if (sorted_) return;
-    make_keys();
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-        const int order = a.sort_key.compare(b.sort_key);
-        return order != 0 ? order < 0 : a.path < b.path;
+    Order order(paths_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const bool need_collation = !ascii_keys_allowed_ || !std::all_of(paths_.begin(), paths_.end(), [](const std::string& path) {
+        return is_printable_ascii(path);
     });
+    if (need_collation) {
+        if (!collation_) collation_ = std::make_unique<SortKeyMaker>(locale_);
+        const CollationKeys keys(*collation_, paths_);
+        sort_positions(order, paths_, [&](std::size_t a, std::size_t b) { return keys.key(a).compare(keys.key(b)); });
+    } else {
+        sort_positions(order, paths_,
+                       [&](std::size_t a, std::size_t b) { return compare_ascii_sort_keys(paths_[a], paths_[b]); });
+    }
+    std::vector<std::string> sorted;
+    sorted.reserve(paths_.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(paths_[i]));
+    paths_.swap(sorted);
     sorted_ = true;
 }
 

@@ -26,12 +26,7 @@ public:
     const std::string& entry(std::size_t index) const;
 
 private:
-    struct Entry {
-        std::string path;
-        std::string sort_key;  // compared as bytes; made when the list is next read
-    };
     void settle() const;
-    void make_keys() const;
 
     std::string locale_;
     bool ascii_keys_allowed_;
@@ -41,9 +36,8 @@ private:
     // Additions are appended and the whole list sorted before anything is
     // read: callers fill the list, then read it. The order is total (ties go
     // by bytes), so this is the list an insert at the sorted place would give.
-    mutable std::vector<Entry> entries_;
-    mutable std::size_t keyed_ = 0;  // entries_[0, keyed_) have their key
-    mutable bool keys_by_collation_ = false;
+    // Each path is held here only; sort keys live only while it is sorted.
+    mutable std::vector<std::string> paths_;
     mutable bool sorted_ = true;
 };
 

@@ -11,8 +11,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace zarvik {
 namespace {
@@ -52,19 +50,51 @@ struct Mapping {
     std::string path;  // as /proc/self/maps shows it
 };
 
-// The file mapped at `address`, from /proc/self/maps.
+// The whole of a file of the kernel's, read to its end (its stated size is 0).
+std::string kernel_file_text(const char* path) {
+    std::string text;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            text.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(fd);
+    return text;
+}
+
+// Passes over the blanks at `at`, then the field after them.
+const char* after_field(const char* at) {
+    while (*at == ' ') ++at;
+    while (*at != ' ' && *at != '\0') ++at;
+    return at;
+}
+
+// The file mapped at `address`, from /proc/self/maps: "START-END PERMISSIONS
+// OFFSET DEVICE INODE   PATH" a line. Read and taken apart by hand, since
+// iostreams would set up a locale first, which costs more than the rest of
+// a small join's start.
 Mapping mapping_at(std::uintptr_t address) {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        std::istringstream fields(line);
-        std::uintptr_t start = 0, end = 0;
-        char dash = 0;
-        std::string permissions, offset, device;
-        ino_t inode = 0;
-        fields >> std::hex >> start >> dash >> end >> permissions >> offset >> device >> std::dec >> inode;
-        if (!fields || address < start || address >= end) continue;
-        Mapping mapping{inode, ""};
-        std::getline(fields >> std::ws, mapping.path);
+    const std::string maps = kernel_file_text("/proc/self/maps");
+    for (std::size_t line_start = 0; line_start < maps.size();) {
+        std::size_t line_end = maps.find('\n', line_start);
+        if (line_end == std::string::npos) line_end = maps.size();
+        const std::string line = maps.substr(line_start, line_end - line_start);
+        line_start = line_end + 1;
+        char* at = nullptr;
+        const std::uintptr_t start = std::strtoull(line.c_str(), &at, 16);
+        if (*at != '-') continue;
+        const std::uintptr_t end = std::strtoull(at + 1, &at, 16);
+        if (address < start || address >= end) continue;
+        const char* rest = after_field(after_field(after_field(at)));  // permissions, offset, device
+        Mapping mapping{static_cast<ino_t>(std::strtoull(rest, &at, 10)), ""};
+        while (*at == ' ') ++at;
+        mapping.path = at;
         return mapping;
     }
     return {};
