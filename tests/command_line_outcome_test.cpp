@@ -92,6 +92,7 @@ struct NotificationCase {
     const char* name;
     JoinReport report;
     std::string summary;
+    std::string body;
 };
 
 JoinReport with_earlier_in_trash(JoinReport report) {
@@ -108,7 +109,8 @@ TEST_P(NotificationWords, AreTheOutcomesWithItsTitle) {
     const NotificationText text = notification_text(c.report);
     const JoinOutcome outcome = outcome_of(c.report);
     EXPECT_EQ(text.summary, c.summary);
-    EXPECT_EQ(text.body, dialog_text(outcome));
+    EXPECT_EQ(text.body, c.body);
+    EXPECT_EQ(text.body, dialog_text(outcome)) << "the window's dialog says otherwise";
     EXPECT_EQ(text.output_made, outcome.output_made);
     EXPECT_EQ(text.failed, outcome.failed);
 }
@@ -117,15 +119,21 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, NotificationWords,
     ::testing::Values(
         NotificationCase{"AllJoined", report_of({input("/v/a.mpg", InputStatus::Joined, 2)}),
-                         "Joined 1 file into mpg-2140.mpg (2 bytes)"},
+                         "Joined 1 file into mpg-2140.mpg (2 bytes)",
+                         "mpg-2140.mpg was made from all 1 file (2 bytes), in /home/u/Videos/Zarvik."},
         NotificationCase{"EarlierInTheTrash", with_earlier_in_trash(report_of({input("/v/a.mpg", InputStatus::Joined, 2)})),
-                         "Joined 1 file into mpg-2140.mpg (2 bytes); the earlier mpg-2140.mpg is in the Trash"},
+                         "Joined 1 file into mpg-2140.mpg (2 bytes); the earlier mpg-2140.mpg is in the Trash",
+                         "mpg-2140.mpg was made from all 1 file (2 bytes), in /home/u/Videos/Zarvik. The earlier mpg-2140.mpg is in the Trash."},
         NotificationCase{"SomeNotJoined",
                          with_earlier_in_trash(report_of({input("/v/a.mpg", InputStatus::Joined, 2),
                                                           input("/v/clips", InputStatus::NotRegularFile, 0, EISDIR)})),
-                         "Not everything was joined"},
+                         "Not everything was joined",
+                         "Not joined:\n/v/clips: Is a folder\n\nmpg-2140.mpg was made from the rest, 1 file (2 bytes), in "
+                         "/home/u/Videos/Zarvik. The earlier mpg-2140.mpg is in the Trash."},
         NotificationCase{"NothingJoined", report_of({input("/v/clips", InputStatus::NotRegularFile, 0, EISDIR)}, true),
-                         "No output was made"}),
+                         "No output was made",
+                         "Not joined:\n/v/clips: Is a folder\n\nNothing could be joined, so no output was made; an earlier "
+                         "mpg-2140.mpg, if any, is as it was."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

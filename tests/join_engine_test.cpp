@@ -19,7 +19,7 @@ using testing::exists;
 using testing::folder_entries;
 using testing::random_bytes;
 using testing::read_file;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 // 2026-12-12 21:40 in UTC, the time zone every test here runs in.
@@ -41,7 +41,7 @@ protected:
     }
     std::string output(std::time_t at = kAt2140) { return read_file(dir / output_file_name(at)); }
 
-    TempDir dir;
+    TempFolder dir;
     SortedFileList list{""};
 };
 

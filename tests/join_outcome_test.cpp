@@ -77,7 +77,9 @@ class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
 
 TEST_P(Outcome, AndItsWords) {
     const OutcomeCase& c = GetParam();
-    const JoinOutcome outcome = outcome_of(c.report, c.not_local_items);
+    std::vector<std::string> not_joined_items;
+    for (const std::string& item : c.not_local_items) not_joined_items.push_back(not_a_local_file(item));
+    const JoinOutcome outcome = outcome_of(c.report, not_joined_items);
     EXPECT_EQ(outcome.output_made, c.output_made);
     EXPECT_EQ(outcome.failed, c.failed);
     EXPECT_EQ(outcome.output_path, kOutput);
@@ -274,8 +276,8 @@ TEST(OutcomeWords, TheTipBeforeAnyDropAndWhileAJoinRuns) {
     EXPECT_EQ(window_tip(false, nullptr), "Drop video clips here to join them");
     const JoinOutcome last = outcome_of(report_of({joined("a.mpg", 5)}));
     for (const JoinOutcome* outcome : {static_cast<const JoinOutcome*>(nullptr), &last})
-        EXPECT_EQ(window_tip(true, outcome), busy_tip());
-    EXPECT_NE(busy_tip().find("join is running"), std::string::npos);
+        EXPECT_EQ(window_tip(true, outcome), "A join is running: drop more clips when it is done");
+    EXPECT_EQ(busy_tip(), "A join is running: drop more clips when it is done");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "join/system_error.h"
+#include "support/temp_folder.h"
 
 namespace zarvik {
 namespace {
@@ -28,31 +29,7 @@ constexpr int kOutOfMemory = 8;  // ERROR_NOT_ENOUGH_MEMORY
 constexpr int kOutOfMemory = ENOMEM;
 #endif
 
-// A fresh folder, removed with everything in it.
-class Folder {
-public:
-    Folder() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() / ("zarvik-worker-" + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    // Ends in the platform's separator, as an output folder does.
-    std::string path() const { return path_.string() + static_cast<char>(fs::path::preferred_separator); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    fs::path path_;
-};
+using testing::TempFolder;
 
 void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -93,8 +70,8 @@ protected:
         });
     }
 
-    Folder program;
-    Folder clips;
+    TempFolder program;
+    TempFolder clips;
     std::atomic<int> progressed{0};
     std::atomic<int> finished{0};
     std::atomic<bool> held{false};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -57,6 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"f\xC3\xA9.mpg", "fe.mpg", "ff.mpg"},
                   {"fe.mpg", "f\xC3\xA9.mpg", "ff.mpg"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(SortedFileList, OrdersByTheAbsolutePathHoweverItIsSpelled) {
+    // From the current folder: its absolute path, up and back down, and ".".
+    const std::filesystem::path here = std::filesystem::current_path();
+    const std::string absolute = (here / "a.mpg").string();
+    const std::string up_and_down = "../" + here.filename().string() + "/B.mpg";
+    EXPECT_EQ(sorted({"./c.mpg", up_and_down, absolute}), (std::vector<std::string>{absolute, up_and_down, "./c.mpg"}));
+}
 
 TEST(SortedFileList, KeepsTextThatIsNotUtf8ByteForByte) {
     // Where such a name sorts is the collation's business; that it comes back

@@ -23,7 +23,7 @@ using testing::possible_output_names;
 using testing::read_file;
 using testing::run_program;
 using testing::RunOptions;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::the_output_in;
 using testing::write_file;
 
@@ -37,8 +37,8 @@ class CommandLineRun : public ::testing::Test {
 protected:
     void SetUp() override { program = install_program(program_folder.path()); }
 
-    TempDir program_folder;  // where the output must land
-    TempDir inputs;          // where the clips are, and the working directory
+    TempFolder program_folder;  // where the output must land
+    TempFolder inputs;          // where the clips are, and the working directory
     std::string program;
 };
 
@@ -178,6 +178,33 @@ TEST_F(CommandLineRun, ClipsThatDoNotJoinWellAreJoinedAndNamedOnce) {
     EXPECT_EQ(read_file(the_output_in(program_folder.path())).size(), 8u + 16u + 8u + notes.size());
 }
 
+// What --help prints: the usage, whose first line is fixed.
+std::string usage_of(const std::string& program) {
+    const auto run = run_program(program, {"--help"});
+    EXPECT_TRUE(run.out.starts_with("usage: zarvik [--] FILE...\n")) << run.out;
+    return run.out;
+}
+
+// `text` with "{usage}" as --help prints it and "{output}" as one of the
+// output paths a run started at `before` may have used.
+std::vector<std::string> expected_texts(std::string text, const std::string& usage, const std::string& folder,
+                                        std::time_t before) {
+    if (const auto at = text.find("{usage}"); at != std::string::npos) text.replace(at, 7, usage);
+    std::vector<std::string> texts;
+    for (const std::string& name : possible_output_names(before)) {
+        std::string one = text;
+        for (std::size_t at; (at = one.find("{output}")) != std::string::npos;) one.replace(at, 8, folder + name);
+        texts.push_back(one);
+    }
+    return texts;
+}
+
+::testing::AssertionResult one_of(const std::string& actual, const std::vector<std::string>& texts) {
+    for (const std::string& text : texts)
+        if (actual == text) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "said:\n" << actual << "\nnot:\n" << texts.front();
+}
+
 // Options are only ever the first argument, and a file of an option's name is
 // still a file to join.
 struct OptionCase {
@@ -185,7 +212,8 @@ struct OptionCase {
     std::vector<std::string> arguments;
     bool file_named_help;  // a file "--help" holding "H" in the working directory
     int exit_status;
-    std::string out_starts;             // what standard output begins with
+    std::string out;                    // the whole of standard output, and of
+    std::string err;                    // standard error (see expected_texts)
     std::optional<std::string> joined;  // the output's bytes; nullopt: no output made
 };
 
@@ -195,10 +223,13 @@ TEST_P(OptionRun, PrintsOrJoins) {
     const OptionCase& c = GetParam();
     write_file(inputs / "a", "a");
     if (c.file_named_help) write_file(inputs / "--help", "H");
+    const std::string usage = usage_of(program);
+    const std::time_t before = std::time(nullptr);
     const auto run = run_program(program, c.arguments, RunOptions{.working_directory = inputs.path()});
 
     EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
-    EXPECT_EQ(run.out.substr(0, c.out_starts.size()), c.out_starts);
+    EXPECT_TRUE(one_of(run.out, expected_texts(c.out, usage, program_folder.path(), before)));
+    EXPECT_TRUE(one_of(run.err, expected_texts(c.err, usage, program_folder.path(), before)));
     if (c.joined)
         EXPECT_EQ(read_file(the_output_in(program_folder.path())), *c.joined);
     else
@@ -207,13 +238,17 @@ TEST_P(OptionRun, PrintsOrJoins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, OptionRun,
-    ::testing::Values(OptionCase{"Help", {"--help"}, false, 0, "usage: zarvik [--] FILE...\n", std::nullopt},
-                      OptionCase{"Version", {"--version"}, false, 0, "zarvik " ZARVIK_VERSION "\n", std::nullopt},
-                      OptionCase{"HelpIsAFile", {"--help"}, true, 0, "", "H"},
-                      OptionCase{"AfterDoubleDash", {"--", "--help", "a"}, true, 0, "", "Ha"},
-                      OptionCase{"AfterDoubleDashNoSuchFile", {"--", "--version"}, false, 1, "", std::nullopt},
-                      OptionCase{"DoubleDashAlone", {"--"}, false, 1, "", std::nullopt},
-                      OptionCase{"NotFirst", {"a", "--help"}, false, 1, "", "a"}),
+    ::testing::Values(
+        OptionCase{"Help", {"--help"}, false, 0, "{usage}", "", std::nullopt},
+        OptionCase{"Version", {"--version"}, false, 0, "zarvik " ZARVIK_VERSION "\n", "", std::nullopt},
+        OptionCase{"HelpIsAFile", {"--help"}, true, 0, "{output}\n", "", "H"},
+        OptionCase{"AfterDoubleDash", {"--", "--help", "a"}, true, 0, "{output}\n", "", "Ha"},
+        OptionCase{"AfterDoubleDashNoSuchFile", {"--", "--version"}, false, 1, "",
+                   "zarvik: --version: No such file or directory\nzarvik: nothing joined; {output} not made\n",
+                   std::nullopt},
+        OptionCase{"DoubleDashAlone", {"--"}, false, 1, "", "zarvik: no files after --\n{usage}", std::nullopt},
+        OptionCase{"NotFirst", {"a", "--help"}, false, 1, "{output}\n", "zarvik: --help: No such file or directory\n",
+                   "a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A list of paths from a file or standard input, for more paths than a
@@ -301,10 +336,12 @@ TEST_F(CommandLineRun, AFileNamedLikeAListOptionIsJoined) {
 
 TEST_F(CommandLineRun, NoArgumentsJoinNothing) {
     // With no display to show the window on, it says so and ends.
+    const std::string usage = usage_of(program);
     const auto run = run_program(program, {}, RunOptions{.working_directory = inputs.path(),
                                                         .unset_environment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_NE(run.err.find("zarvik: "), std::string::npos);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "zarvik: no display to show the window on\n" + usage);
     for (const std::string& name : folder_entries(program_folder.path())) EXPECT_NE(name.substr(0, 4), "mpg-");
 }
 

@@ -1,6 +1,7 @@
 #include "front/drop_window_core.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "front/form1.h"
 
@@ -9,18 +10,27 @@ namespace zarvik {
 DropWindowCore::DropWindowCore(Form1& form, JoinWorker::Messages messages)
     : form_(form), worker_(std::move(messages)) {}
 
-bool DropWindowCore::drop(std::vector<std::string> paths, std::vector<std::string> not_local_items) {
+bool DropWindowCore::drop(std::vector<std::string> paths, std::vector<std::string> not_joined_items) {
     if (paths.empty() || !form_.Form_OLEDragDrop(std::move(paths), worker_)) return false;
-    not_local_items_ = std::move(not_local_items);
+    not_joined_items_ = std::move(not_joined_items);
     return true;
+}
+
+const JoinOutcome* DropWindowCore::nothing_to_join(const std::vector<std::string>& not_joined_items) {
+    if (joining()) return nullptr;
+    JoinReport report;
+    report.output_path = form_.OutputFolder + output_file_name(std::time(nullptr));
+    report.nothing_joined = true;
+    last_outcome_ = outcome_of(report, not_joined_items);
+    return &*last_outcome_;
 }
 
 const JoinOutcome* DropWindowCore::join_finished() {
     const std::optional<JoinReport> report = worker_.take_report();
     if (!report) return nullptr;
     report_failures(*report, stderr);
-    last_outcome_ = outcome_of(*report, not_local_items_);
-    not_local_items_.clear();
+    last_outcome_ = outcome_of(*report, not_joined_items_);
+    not_joined_items_.clear();
     return &*last_outcome_;
 }
 
@@ -41,9 +51,9 @@ bool DropWindowCore::may_close(const std::function<bool()>& ask) {
     // than keep the program alive, window gone, until it ends.
     if (const std::optional<JoinReport> report = worker_.abandon()) {
         report_failures(*report, stderr);
-        last_outcome_ = outcome_of(*report, not_local_items_);
+        last_outcome_ = outcome_of(*report, not_joined_items_);
     }
-    not_local_items_.clear();
+    not_joined_items_.clear();
     return true;
 }
 

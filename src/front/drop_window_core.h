@@ -26,10 +26,15 @@ public:
     JoinWorker& join_worker() { return worker_; }
     bool joining() const { return worker_.running(); }
 
-    // A drop's local files, and the items of it that are not local files
-    // (shown as the user knows them), which its outcome names as not joined.
+    // A drop's local files, and its items left out before the join ("ITEM:
+    // reason", such as a web link), which its outcome names as not joined.
     // False when no join started: no paths, or a join already runs.
-    bool drop(std::vector<std::string> paths, std::vector<std::string> not_local_items = {});
+    bool drop(std::vector<std::string> paths, std::vector<std::string> not_joined_items = {});
+
+    // A drop whose every item was left out before the join (shortcuts to
+    // missing files): its outcome at once, no output made. Null while a join
+    // runs.
+    const JoinOutcome* nothing_to_join(const std::vector<std::string>& not_joined_items);
 
     // On the worker's finished message: reports the join on standard error
     // and keeps its outcome. Null for a message that comes late.
@@ -51,7 +56,7 @@ public:
 private:
     Form1& form_;
     JoinWorker worker_;
-    std::vector<std::string> not_local_items_;  // of the drop being joined
+    std::vector<std::string> not_joined_items_;  // of the drop being joined
     std::optional<JoinOutcome> last_outcome_;
 };
 

@@ -6,30 +6,30 @@
 #include "front/executable_path.h"
 #include "front/report_words.h"
 #include "front/join_outcome.h"
+#include "front/text_out.h"
 #include "join/system_error.h"
 
 namespace zarvik {
 
 void report_failures(const JoinReport& report, std::FILE* stream) {
+    const auto tell = [stream](const std::string& line) { put_text(stream, "zarvik: " + line + "\n"); };
     for (const InputReport& input : report.inputs) {
         if (input.status != InputStatus::Joined && input.status != InputStatus::NotAttempted)
-            std::fprintf(stream, "zarvik: %s: %s\n", input.path.c_str(), not_joined_reason(report, input).c_str());
+            tell(input.path + ": " + not_joined_reason(report, input));
         else if (input.status == InputStatus::Joined && input.format != ClipFormat::Other)
-            std::fprintf(stream, "zarvik: %s: %s\n", input.path.c_str(), clip_format_warning(input.format).c_str());
+            tell(input.path + ": " + clip_format_warning(input.format));
     }
     if (report.nothing_joined)
-        std::fprintf(stream, "zarvik: nothing joined; %s not made\n", report.output_path.c_str());
+        tell("nothing joined; " + report.output_path + " not made");
     else if (report.output_error != 0) {
-        std::fprintf(stream, "zarvik: %s: %s\n", report.output_path.c_str(),
-                     system_error_text(report.output_error).c_str());
+        tell(report.output_path + ": " + system_error_text(report.output_error));
         const std::string advice = where_outputs_go(report);
-        if (!advice.empty()) std::fprintf(stream, "zarvik: %s\n", advice.c_str());
+        if (!advice.empty()) tell(advice);
     }
     else if (report.abandoned)
-        std::fprintf(stream, "zarvik: %s: Join abandoned\n", report.output_path.c_str());
+        tell(report.output_path + ": Join abandoned");
     else if (const std::string aside = set_aside_sentence(report); !aside.empty())
-        std::fprintf(stream, "zarvik: %s\n", aside.c_str());
-    std::fflush(stream);
+        tell(aside);
 }
 
 Form1::LoadResult Form1::Form_Load(CommandLine command_line, const std::string& executable_path,

@@ -56,7 +56,7 @@ std::string where_outputs_go(const JoinReport& report) {
            "and run it from there.";
 }
 
-JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>& not_local_items) {
+JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>& not_joined_items) {
     JoinOutcome outcome;
     outcome.output_path = report.output_path;
     const std::string folder = folder_of(report.output_path);
@@ -76,7 +76,7 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
             outcome.not_joined.push_back(input.path + ": " + not_joined_reason(report, input));
         }
     }
-    for (const std::string& item : not_local_items) outcome.not_joined.push_back(not_a_local_file(item));
+    outcome.not_joined.insert(outcome.not_joined.end(), not_joined_items.begin(), not_joined_items.end());
     outcome.failed = !outcome.not_joined.empty() || !outcome.output_made;
 
     const std::string size = size_in_words(outcome.output_size);

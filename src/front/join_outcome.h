@@ -28,9 +28,10 @@ struct JoinOutcome {
     bool needs_telling() const { return failed || !warnings.empty(); }
 };
 
-// `not_local_items` are the drop's items that name no local file (URLs as
-// shown to the user); they are counted as not joined.
-JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>& not_local_items = {});
+// `not_joined_items` are the drop's items left out before the join, each as
+// "ITEM: reason" (a web link that names no local file, a shortcut to a
+// missing file); they are counted as not joined.
+JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>& not_joined_items = {});
 
 // "ITEM: not a local file": an item of a drop that names no local file, such
 // as a web link, which is left out of the join.

@@ -3,10 +3,20 @@
 // makes them, so the list orders paths as the platform's own programs do.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace zarvik {
+
+// What the list orders a path by: its absolute path, so that one file comes
+// at the same place however it was spelled (C:/clips/a.mpg, ..\clips\a.mpg,
+// .\a.mpg). "." and ".." are taken out by their text, never by resolving
+// symbolic links; Windows' short 8.3 names become the long ones. A path that
+// cannot be made absolute (the empty one) is ordered as it is. Paths spelled
+// alike (all in the current folder, or all absolute) keep their order.
+// Nothing where the path is its own absolute form already (most are).
+std::optional<std::string> sorting_path(std::string_view path);
 
 // The collation locale the environment names, in the form SortKeyMaker takes;
 // "" for the platform's default.

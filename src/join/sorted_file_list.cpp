@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <string_view>
 
 #include "join/ascii_sort_key.h"
@@ -26,9 +27,9 @@ void sort_positions(Order& order, const std::vector<std::string>& paths, Compare
 // where it ends: one allocation for the whole list, freed once it is sorted.
 class CollationKeys {
 public:
-    CollationKeys(const SortKeyMaker& collation, const std::vector<std::string>& paths) {
+    CollationKeys(const SortKeyMaker& collation, const std::vector<std::string_view>& paths) {
         ends_.reserve(paths.size());
-        for (const std::string& path : paths) {
+        for (const std::string_view path : paths) {
             text_ += collation.key_of(path);
             ends_.push_back(text_.size());
         }
@@ -69,21 +70,29 @@ const std::string& SortedFileList::entry(std::size_t index) const {
 
 // Keys of one kind for the whole list: ASCII keys and the collation's do not
 // compare with each other. One path that needs the collation sends every
-// path through it.
+// path through it. Each path is ordered by its absolute form
+// (sorting_path()), made only where it differs from the path as given.
 void SortedFileList::settle() const {
     if (sorted_) return;
     Order order(paths_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    const bool need_collation = !ascii_keys_allowed_ || !std::all_of(paths_.begin(), paths_.end(), [](const std::string& path) {
-        return is_printable_ascii(path);
+    std::vector<std::string> forms(paths_.size());
+    std::vector<std::string_view> texts;
+    texts.reserve(paths_.size());
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+        if (std::optional<std::string> form = sorting_path(paths_[i])) forms[i] = std::move(*form);
+        texts.push_back(forms[i].empty() ? std::string_view(paths_[i]) : std::string_view(forms[i]));
+    }
+    const bool need_collation = !ascii_keys_allowed_ || !std::all_of(texts.begin(), texts.end(), [](std::string_view text) {
+        return is_printable_ascii(text);
     });
     if (need_collation) {
         if (!collation_) collation_ = std::make_unique<SortKeyMaker>(locale_);
-        const CollationKeys keys(*collation_, paths_);
+        const CollationKeys keys(*collation_, texts);
         sort_positions(order, paths_, [&](std::size_t a, std::size_t b) { return keys.key(a).compare(keys.key(b)); });
     } else {
         sort_positions(order, paths_,
-                       [&](std::size_t a, std::size_t b) { return compare_ascii_sort_keys(paths_[a], paths_[b]); });
+                       [&](std::size_t a, std::size_t b) { return compare_ascii_sort_keys(texts[a], texts[b]); });
     }
     std::vector<std::string> sorted;
     sorted.reserve(paths_.size());

@@ -35,14 +35,14 @@ using testing::install_program;
 using testing::read_file;
 using testing::run_program;
 using testing::RunOptions;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 class BadInputs : public ::testing::Test {
 protected:
     void SetUp() override { program = install_program(program_folder.path()); }
-    TempDir program_folder;
-    TempDir inputs;  // also the working directory of the runs
+    TempFolder program_folder;
+    TempFolder inputs;  // also the working directory of the runs
     std::string program;
 };
 
@@ -259,10 +259,10 @@ class ReadFails : public ::testing::TestWithParam<std::tuple<ReadFailure, Placem
 
 TEST_P(ReadFails, PartWayTheInputIsTakenBackOutAndSaidTheRestJoined) {
     const auto& [failure, placement] = GetParam();
-    TempDir program_folder;
+    TempFolder program_folder;
     const std::string program = install_program(program_folder.path());
     if (*placement.inputs_base != '\0') setenv("TMPDIR", placement.inputs_base, 1);
-    TempDir inputs;
+    TempFolder inputs;
     unsetenv("TMPDIR");
     if (*placement.inputs_base != '\0' && !on_different_file_systems(inputs.path(), program_folder.path()))
         GTEST_SKIP() << placement.inputs_base << " is on the same file system as " << program_folder.path();
@@ -313,9 +313,9 @@ struct Meddling {
 class ChangedWhileCopied : public ::testing::TestWithParam<Placement> {};
 
 TEST_P(ChangedWhileCopied, IsTakenBackOutWholeAndSaid) {
-    TempDir output_folder;
+    TempFolder output_folder;
     if (*GetParam().inputs_base != '\0') setenv("TMPDIR", GetParam().inputs_base, 1);
-    TempDir folder;
+    TempFolder folder;
     unsetenv("TMPDIR");
     if (*GetParam().inputs_base != '\0' && !on_different_file_systems(folder.path(), output_folder.path()))
         GTEST_SKIP() << GetParam().inputs_base << " is on the same file system as " << output_folder.path();

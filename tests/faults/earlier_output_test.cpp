@@ -19,7 +19,7 @@ namespace {
 using testing::install_program;
 using testing::read_file;
 using testing::run_program;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 struct Case {
@@ -33,7 +33,7 @@ TEST(EarlierOutput, GoesToTheTrashOrIsKeptBesideAndIsSaid) {
                           Case{"no trash can take it: kept beside", false, false},
                           Case{"kept beside, an earlier one kept so already", false, true}}) {
         SCOPED_TRACE(c.what);
-        TempDir place;
+        TempFolder place;
         // A blank and a letter beyond ASCII, which the trash's record of
         // where the file came from must encode.
         const std::string program_folder = place / "my clips \xC3\xA9/";

@@ -17,13 +17,13 @@ namespace {
 using testing::install_program;
 using testing::read_file;
 using testing::run_program;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 TEST(FailingDisk, ItsErrorIsSaidAndNotBlamedOnPermissions) {
     for (const auto& [name, error] : {std::pair{"EROFS", EROFS}, std::pair{"EIO", EIO}}) {
         SCOPED_TRACE(name);
-        TempDir program_folder, inputs;
+        TempFolder program_folder, inputs;
         const std::string program = install_program(program_folder.path());
         write_file(inputs / "a", "new output");
         const std::time_t now = std::time(nullptr);

@@ -25,7 +25,7 @@ using testing::install_program;
 using testing::read_file;
 using testing::run_program;
 using testing::RunOptions;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 struct Placement {
@@ -44,9 +44,9 @@ std::ostream& operator<<(std::ostream& out, const Placement& placement) { return
 class KilledJoin : public ::testing::TestWithParam<Placement> {};
 
 TEST_P(KilledJoin, LeavesThePreviousOrTheWholeNewOutput) {
-    TempDir program_folder;
+    TempFolder program_folder;
     const std::string program = install_program(program_folder.path());
-    std::optional<TempDir> other_inputs;
+    std::optional<TempFolder> other_inputs;
     std::string inputs_folder = program_folder / "in/";
     if (*GetParam().inputs_base != '\0') {
         setenv("TMPDIR", GetParam().inputs_base, 1);
@@ -67,7 +67,7 @@ TEST_P(KilledJoin, LeavesThePreviousOrTheWholeNewOutput) {
         inputs.push_back(inputs_folder + "clip" + std::to_string(i + 1) + ".mpg");
         write_pattern_file(inputs.back(), sizes[i], i + 1);
     }
-    TempDir stash;  // beside the output, so that it can be linked in
+    TempFolder stash;  // beside the output, so that it can be linked in
     const std::string previous = stash / "previous";
     write_pattern_file(previous, 3 << 20, 99);
 

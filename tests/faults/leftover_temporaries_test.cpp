@@ -29,7 +29,7 @@ using testing::install_program;
 using testing::read_file;
 using testing::run_program;
 using testing::RunOptions;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 // With unnamed outputs, or temporary names (no O_TMPFILE): a run killed
@@ -44,7 +44,7 @@ protected:
     void TearDown() override { empty_trash(); }
 
     RunOptions options;
-    TempDir program_folder, inputs;
+    TempFolder program_folder, inputs;
     std::string program;
 };
 
@@ -137,7 +137,7 @@ TEST_P(LeftoverTemporaries, OneAnotherRunIsAboutToReadIsLeftToIt) {
         const std::string argument = !naming.through_link ? salvaged
                                      : naming.relative    ? std::string("salvage.mpg")
                                                           : inputs / "salvage.mpg";
-        TempDir signals;
+        TempFolder signals;
         RunOptions held = options;
         held.working_directory = inputs.path();
         inject_faults(held, {"ZARVIK_FAULT_PAUSE_AT=output", "ZARVIK_FAULT_PAUSE_DIR=" + signals.path()});
@@ -175,7 +175,7 @@ TEST(LeftoverTemporariesTwoWays, ALiveTemporaryLockedThroughFuseIsLeftByARunThat
     if (!file_system.why_not().empty()) ZARVIK_SKIP_OR_FAIL_ON_CI(file_system.why_not());
     const std::string through_fuse = install_program(file_system.folder());
     const std::string directly = file_system.folder_beneath() + "zarvik";
-    TempDir inputs, signals;
+    TempFolder inputs, signals;
     write_pattern_file(inputs / "long.clip", 3 << 20, 1);
     write_file(inputs / "short.clip", "another join");
     empty_trash();

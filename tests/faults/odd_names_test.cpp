@@ -18,7 +18,7 @@ using testing::install_program;
 using testing::read_file;
 using testing::run_program;
 using testing::RunOptions;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 class OddNames : public ::testing::Test {
@@ -39,8 +39,8 @@ protected:
         EXPECT_TRUE(holds_concatenation(testing::the_output_in(program_folder.path()), in_order));
     }
 
-    TempDir program_folder;
-    TempDir inputs;
+    TempFolder program_folder;
+    TempFolder inputs;
     std::string program;
 };
 

@@ -14,14 +14,14 @@ namespace {
 using testing::install_program;
 using testing::run_program;
 using testing::RunOptions;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 TEST(OutOfMemory, IsSaidAndNothingIsLeftBehind) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit on it can be run under";
 #endif
-    TempDir program_folder, inputs;
+    TempFolder program_folder, inputs;
     const std::string program = install_program(program_folder.path());
     const std::string clip = inputs / ("clip-with-a-name-long-enough-to-weigh-" + std::string(60, 'x') + ".mpg");
     write_file(clip, "0123456789");

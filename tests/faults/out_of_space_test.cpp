@@ -29,7 +29,7 @@ using testing::read_file;
 using testing::run_program;
 using testing::RunOptions;
 using testing::RunResult;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 constexpr std::uint64_t K = 1024;
@@ -107,10 +107,10 @@ std::ostream& operator<<(std::ostream& out, const Placement& value) { return out
 class FileSizeLimit : public ::testing::TestWithParam<Placement> {};
 
 TEST_P(FileSizeLimit, OutputIsTheWholeInputsThatFit) {
-    TempDir program_folder;
+    TempFolder program_folder;
     const std::string program = install_program(program_folder.path());
     if (*GetParam().inputs_base != '\0') setenv("TMPDIR", GetParam().inputs_base, 1);
-    TempDir inputs_folder;
+    TempFolder inputs_folder;
     unsetenv("TMPDIR");
     if (*GetParam().inputs_base != '\0' && !on_different_file_systems(inputs_folder.path(), program_folder.path()))
         GTEST_SKIP() << GetParam().inputs_base << " is on the same file system as " << program_folder.path();
@@ -159,7 +159,7 @@ protected:
         return WIFEXITED(status) && WEXITSTATUS(status) == kCannotMount ? Outcome::CannotMount : Outcome::Failed;
     }
 
-    TempDir report_folder;
+    TempFolder report_folder;
 
 private:
     void say(const std::string& name, const std::string& text) {
@@ -218,7 +218,7 @@ private:
 
 TEST_P(FullFileSystem, OutputIsTheWholeInputsThatFit) {
     const Room& room = GetParam();
-    TempDir inputs_folder;
+    TempFolder inputs_folder;
     const std::vector<std::string> inputs = make_inputs(inputs_folder.path(), room.sizes);
     // tmpfs charges whole pages, the page an output ends in included.
     const Expected expected = expected_outcome(inputs, std::strerror(ENOSPC), [&](std::uint64_t end) {

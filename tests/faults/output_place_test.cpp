@@ -25,7 +25,7 @@ using testing::install_program;
 using testing::read_file;
 using testing::run_program;
 using testing::RunOptions;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 struct InTheWay;
@@ -86,7 +86,7 @@ class AtTheFinalName : public ::testing::TestWithParam<InTheWay> {};
 // Run as an unprivileged user where the tests run as root, so that the
 // read-only file and the other user's link target mean something.
 TEST_P(AtTheFinalName, IsReplacedOrKeptAndTheOutputIsNeverLost) {
-    TempDir program_folder, inputs, elsewhere;
+    TempFolder program_folder, inputs, elsewhere;
     const std::string program = install_program(program_folder.path());
     const auto user = testing::unprivileged_user_if_root();
     if (user) {
@@ -186,7 +186,7 @@ TEST(StartedThroughTheLoader, TheOutputGoesBesideTheProgram) {
     if (loader.empty()) GTEST_SKIP() << "this test program has no dynamic loader";
     const std::string loader_folder = std::filesystem::canonical(loader).parent_path().string() + "/";
     const auto outputs_by_the_loader = outputs_in(loader_folder);
-    TempDir program_folder, inputs;
+    TempFolder program_folder, inputs;
     const std::string program = install_program(program_folder.path());
     write_file(inputs / "a", "joined");
     const std::string folder_name = program_folder.path().substr(0, program_folder.path().size() - 1);
@@ -216,10 +216,10 @@ TEST(StartedThroughTheLoader, TheOutputGoesBesideTheProgram) {
 // Inputs on another file system than the output: the kernel will not copy
 // between them, and the program's own read/write loop does it.
 TEST(InputsElsewhere, OnAnotherFileSystemAreJoinedWhole) {
-    TempDir program_folder;
+    TempFolder program_folder;
     const std::string program = install_program(program_folder.path());
     setenv("TMPDIR", "/dev/shm", 1);
-    TempDir inputs;
+    TempFolder inputs;
     unsetenv("TMPDIR");
     if (!on_different_file_systems(inputs.path(), program_folder.path()))
         GTEST_SKIP() << "/dev/shm and " << program_folder.path() << " are the same kind of file system here";

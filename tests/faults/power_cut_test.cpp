@@ -21,7 +21,7 @@ namespace {
 using testing::install_program;
 using testing::read_file;
 using testing::run_program;
-using testing::TempDir;
+using testing::TempFolder;
 
 class PowerCut : public ::testing::TestWithParam<FileSystemCase> {};
 
@@ -33,7 +33,7 @@ TEST_P(PowerCut, RightAfterDoneKeepsTheWholeNewOutput) {
     install_program(folder);
     // The inputs on the same disk, so that the kernel's own copy is used where
     // it can be; copies kept off it to check against.
-    TempDir kept;
+    TempFolder kept;
     std::vector<std::string> inputs, originals;
     for (const std::uint64_t size : {(24u << 20) + 5, 3u, (9u << 20) - 1}) {
         const std::string name = "clip" + std::to_string(inputs.size());

@@ -27,7 +27,7 @@ using testing::install_program;
 using testing::read_file;
 using testing::run_program;
 using testing::RunResult;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 constexpr const char* kEarlier = "earlier output";
@@ -123,7 +123,7 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 class PublishingInterleaved : public ::testing::TestWithParam<Interleaving> {};
 
 TEST_P(PublishingInterleaved, NothingFinishedIsLostAndOnlyWhatWasCheckedIsSaid) {
-    TempDir program_folder, inputs, signals, elsewhere;
+    TempFolder program_folder, inputs, signals, elsewhere;
     const std::string program = install_program(program_folder.path());
     write_file(inputs / "a", kOurs);
     testing::RunOptions held;

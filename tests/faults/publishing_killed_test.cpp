@@ -27,7 +27,7 @@ namespace {
 using testing::install_program;
 using testing::read_file;
 using testing::run_program;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 struct SystemCall {
@@ -66,7 +66,7 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
     const std::string folder = file_system.folder();
     const std::string program = install_program(folder);
     const std::vector<std::string> there_before = leftovers_in(folder);  // lost+found on ext4
-    TempDir elsewhere;
+    TempFolder elsewhere;
     std::vector<std::string> inputs;
     for (const std::uint64_t size : {(1u << 20) + 3, 7u, (300u << 10) + 1}) {
         inputs.push_back(elsewhere / ("clip" + std::to_string(inputs.size())));

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using testing::install_program;
 using testing::run_program;
 using testing::RunResult;
-using testing::TempDir;
+using testing::TempFolder;
 
 std::int64_t birth_time(const std::string& path) {
     struct statx info {};
@@ -57,7 +57,7 @@ protected:
     void TearDown() override { empty_trash(); }
 
     testing::RunOptions options;
-    TempDir program_folder, inputs;
+    TempFolder program_folder, inputs;
     std::string program;
     std::vector<std::string> first, second;
 };
@@ -66,7 +66,7 @@ protected:
 // second later finished first. The first run is held just before it
 // publishes until the second has ended.
 TEST_P(RivalRuns, TheRunStartedLaterHoldsTheNameTheOtherOutputIsInTheTrash) {
-    TempDir signals;
+    TempFolder signals;
     for (int attempt = 0; attempt < 3; ++attempt) {
         for (const std::string& output : outputs_in(program_folder.path())) unlink(output.c_str());
         for (const char* mark : {"paused", "go"}) unlink((signals / mark).c_str());

@@ -55,7 +55,7 @@ private:
     void unmount();
 
     FileSystemKind kind_;
-    testing::TempDir work_;  // images and the mount point
+    testing::TempFolder work_;  // images and the mount point
     std::string folder_;
     std::string beneath_;
     std::string image_;

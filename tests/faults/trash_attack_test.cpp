@@ -30,7 +30,7 @@ using testing::read_file;
 using testing::run_program;
 using testing::RunOptions;
 using testing::RunResult;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 constexpr uid_t kOtherUser = 4242;
@@ -199,7 +199,7 @@ protected:
     }
 
     Volume volume_;
-    TempDir inputs_;
+    TempFolder inputs_;
 };
 
 TEST_F(TrashUnderAttack, TheEarlierOutputLandsOnlyInAFolderOfTheUsersOwn) {
@@ -255,7 +255,7 @@ TEST_F(TrashUnderAttack, TrashSwappedForADecoyMidMove) {
     ASSERT_NO_FATAL_FAILURE(make_trash(decoy, 0777, kOtherUser));
     struct stat own_before {};
     ASSERT_EQ(stat(own.c_str(), &own_before), 0);
-    TempDir signals;
+    TempFolder signals;
     chmod(signals.path().c_str(), 0777);
     RunOptions options{.as_user = volume_.user};
     inject_faults(options, {"ZARVIK_FAULT_PAUSE_AT=trash", "ZARVIK_FAULT_PAUSE_DIR=" + signals.path()});

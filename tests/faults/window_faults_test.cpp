@@ -32,7 +32,7 @@ namespace {
 constexpr int kJoinLimit = 300000;
 
 using testing::files;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::wait_for;
 using testing::write_file;
 
@@ -73,8 +73,8 @@ protected:
         return inputs;
     }
 
-    TempDir program_folder;
-    TempDir clips;
+    TempFolder program_folder;
+    TempFolder clips;
 };
 
 TEST_F(WindowFaults, ADropOfTenThousandFiles) {

@@ -51,8 +51,9 @@ printf b >"$work/videos/more/b.mpg"
 (cd "$work/videos" && "$clone/scripts/run" c.mpg A.mpg more/b.mpg ../videos/c.mpg) >"$work/relative.out" \
     2>"$work/relative.err" || fail "run from another folder failed: $(cat "$work/relative.err")"
 output=$(sed -n 's/^Output: \(.*\) ([0-9]* bytes)$/\1/p' "$work/relative.err")
-# Whole paths in order: "../videos/c.mpg" sorts first, then A, c, more/b.
-[ -n "$output" ] && [ "$(cat "$output")" = CACb ] || fail "relative paths: the output is not CACb: $(cat "$output" 2>/dev/null)"
+# In the order of their absolute paths, however each is spelled: A, then
+# c.mpg twice ("../videos/c.mpg" is the same file), then more/b.
+[ -n "$output" ] && [ "$(cat "$output")" = ACCb ] || fail "relative paths: the output is not ACCb: $(cat "$output" 2>/dev/null)"
 
 # --- Install for a user whose HOME is a temporary folder
 home="$work/home"

@@ -31,14 +31,6 @@ extern char** environ;
 namespace zarvik::testing {
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zarvik-test-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp: " + std::string(strerror(errno)));
-    chmod(pattern.c_str(), 0755);
-    path_ = pattern + "/";
-}
-
 namespace {
 
 // Every run of the program a test makes, and every join a test makes in its
@@ -47,22 +39,13 @@ namespace {
 // programs started inherit it.
 struct OwnTrash {
     OwnTrash() { setenv("XDG_DATA_HOME", folder.path().c_str(), 1); }
-    TempDir folder;
+    TempFolder folder;
 };
 const OwnTrash own_trash;
 
 }  // namespace
 
 std::string trash_folder() { return own_trash.folder / "Trash"; }
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    // Tests make unreadable folders; give them back their rights first.
-    for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored))
-        if (it->is_directory(ignored) && !it->is_symlink(ignored)) chmod(it->path().c_str(), 0755);
-    fs::remove_all(path_, ignored);
-}
 
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -114,10 +97,6 @@ std::vector<std::string> possible_output_names(std::time_t before) {
     std::vector<std::string> names;
     for (std::time_t t = before - before % 60; t <= std::time(nullptr); t += 60) names.push_back(output_file_name(t));
     return names;
-}
-
-bool is_output_name(const std::string& name) {
-    return name.size() == 12 && name.starts_with("mpg-") && name.ends_with(".mpg");
 }
 
 std::vector<std::string> outputs_in(const std::string& folder) {

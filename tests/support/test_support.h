@@ -12,23 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace zarvik::testing {
-
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it.
-// Mode 0755, so that a program run as another user can reach it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    // Ends in "/".
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + name; }
-
-private:
-    std::string path_;
-};
 
 // The trash of the runs this test process makes ($XDG_DATA_HOME/Trash, with
 // XDG_DATA_HOME set to a temporary folder of its own for the whole process).
@@ -49,8 +35,6 @@ std::string install_program(const std::string& folder);
 // "mpg-HHMM.mpg" names that a run started at or after `before` and ended by
 // now could have used: one, or two across the turn of a minute.
 std::vector<std::string> possible_output_names(std::time_t before);
-// Whether a file name is an output's: "mpg-HHMM.mpg".
-bool is_output_name(const std::string& name);
 // The outputs in `folder`, as full paths.
 std::vector<std::string> outputs_in(const std::string& folder);
 // The one output a run left in `folder` (fails the test unless exactly one).

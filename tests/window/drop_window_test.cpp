@@ -1,6 +1,6 @@
 // The drop window driven by drop events, as the window system would deliver
 // them: what gets joined, what is refused, and what a join in progress does to
-// the window. The program's folder is a TempDir, so the output lands there.
+// the window. The program's folder is a TempFolder, so the output lands there.
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -39,7 +39,7 @@ namespace {
 using testing::folder_entries;
 using testing::read_file;
 using testing::files;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::wait_for;
 using testing::write_file;
 
@@ -92,8 +92,8 @@ protected:
         return window.testAttribute(Qt::WA_SetCursor) && window.cursor().shape() == Qt::WaitCursor;
     }
 
-    TempDir program_folder;
-    TempDir clips;
+    TempFolder program_folder;
+    TempFolder clips;
     Form1 form;
     DropWindow window{form};
 };

@@ -17,7 +17,7 @@ namespace {
 using testing::install_program;
 using testing::run_program;
 using testing::RunOptions;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 constexpr uid_t kOtherUser = 4242;
@@ -87,7 +87,7 @@ class WindowModule : public ::testing::TestWithParam<LoadCase> {};
 // loaded, and its entry point returns at once.
 TEST_P(WindowModule, IsLoadedOnlyFromWhereNoOtherUserCanWrite) {
     if (getuid() != 0) GTEST_SKIP() << "playing another user needs root";
-    TempDir place;
+    TempFolder place;
     const std::string folder = place / "program/";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     const std::string program = install_program(folder);
@@ -123,7 +123,7 @@ TEST(QtPlugins, ArePlantedInVain) {
     for (const Plant& plant : {Plant{"beside the program, in a folder others can write", 0777, false},
                                Plant{"where a qt.conf beside the program points", 0755, true}}) {
         SCOPED_TRACE(plant.what);
-        TempDir place, elsewhere;
+        TempFolder place, elsewhere;
         const std::string folder = place / "program/";
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         const std::string program = install_program(folder);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # zarvik.com, the console companion, as cmd runs it: cmd waits for it, its
-# `zarvik:` lines come before cmd goes on, and ERRORLEVEL is its exit status.
+# `zarvik:` lines come before cmd goes on, and ERRORLEVEL is its exit status;
+# names beyond ASCII show on the console as written.
 # `zarvik` typed in a folder holding both programs runs the companion. Its
 # program file is a console program, zarvik.exe a window program.
 #
@@ -54,5 +55,17 @@ status=0
 (cd "$work" && wine cmd /c zarvik folder b.mpg >"$work/folder.out" 2>&1) || status=$?
 [ "$status" -eq 1 ] || fail "cmd /c zarvik with a folder among the inputs ended with $status, not 1"
 grep -q '^zarvik: folder: ' "$work/folder.out" || { fail "the folder was not named:"; sed 's/^/    /' "$work/folder.out"; }
+
+# Names beyond ASCII on a console, seen on the terminal that wine's console
+# draws on (through `script`, a terminal of its own): as written, whatever the
+# console's code page, from zarvik.com and from zarvik.exe (which writes on
+# the console of the cmd that started it). The escapes that draw are taken out.
+name='dossier é ω.mpg'
+for program in zarvik.com "start /wait /b zarvik.exe"; do
+    (cd "$work" && LC_ALL=C.UTF-8 script -qec "wine cmd /c $program '$name'" /dev/null </dev/null) |
+        sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r' >"$work/console.out" || true
+    grep -qF "zarvik: $name: " "$work/console.out" ||
+        { fail "$program did not show the name on the console as written:"; sed 's/^/    /' "$work/console.out"; }
+done
 
 finish

@@ -1,6 +1,6 @@
 // What Explorer reads from the program files without running them: the
 // version and names its Properties show, taken from the project's version,
-// and an icon with a drawing for each size the shell asks for.
+// an icon with a drawing for each size the shell asks for, and no link time.
 #include <windows.h>
 // After windows.h:
 #include <gtest/gtest.h>
@@ -77,6 +77,18 @@ TEST_P(ProgramFile, CarriesTheProjectVersionAndNames) {
 
 TEST_P(ProgramFile, HasAnIconDrawnForEachShellSize) {
     EXPECT_EQ(icon_sizes(beside_test(GetParam())), (std::set<int>{16, 24, 32, 48, 256}));
+}
+
+// The same sources give the same bytes: no link time in the file header.
+TEST_P(ProgramFile, CarriesNoLinkTime) {
+    HMODULE module = LoadLibraryExW(beside_test(GetParam()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    // As a data file the module's handle is its mapped bytes with the low bit set.
+    const auto* base = reinterpret_cast<const unsigned char*>(reinterpret_cast<ULONG_PTR>(module) & ~ULONG_PTR{3});
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    EXPECT_EQ(headers->FileHeader.TimeDateStamp, 0u);
+    FreeLibrary(module);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramFile, testing::Values("zarvik.exe", "zarvik.com"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <shobjidl.h>
 
 #include "front/report_words.h"
+#include "support/temp_folder.h"
 #include "join/join_engine.h"
 #include "windows/wide_path.h"
 
@@ -33,24 +35,7 @@ fs::path own_folder() {
     return fs::path(path).parent_path();
 }
 
-// A fresh folder under the temporary folder, removed with all it holds.
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() / ("zarvik-test-" + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(L"\\\\?\\" + path_.wstring(), ignored);  // long paths too
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / fs::path(wide(name)); }
-
-private:
-    fs::path path_;
-};
+using testing::TempFolder;
 
 void put(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -81,14 +66,11 @@ std::vector<std::string> names_in(const fs::path& folder, bool (*wanted)(const s
     return names;
 }
 
-bool is_output(const std::string& name) {
-    return name.size() == 12 && name.starts_with("mpg-") && name.ends_with(".mpg");
-}
 bool is_temporary(const std::string& name) { return name.starts_with(".zarvik-"); }
 
 // The one output in `folder`; fails the test unless there is exactly one.
 std::string the_output_in(const fs::path& folder) {
-    const auto outputs = names_in(folder, is_output);
+    const auto outputs = names_in(folder, testing::is_output_name);
     EXPECT_EQ(outputs.size(), 1u) << narrow(folder.wstring());
     return outputs.empty() ? std::string() : contents(folder / wide(outputs.front()));
 }
@@ -156,21 +138,21 @@ Ran run_program(const fs::path& program, const std::string& text, const fs::path
 
 TEST(Program, JoinsInSortedOrderIntoTheOutputBesideItself) {
     TempFolder place;
-    const fs::path program = install_program(place / "program");
-    put(place / "in/c.mpg", "c");
-    put(place / "in/A.mpg", "AA");
-    put(place / "in/sub/b.mpg", "bbb");
+    const fs::path program = install_program(place.at("program"));
+    put(place.at("in/c.mpg"), "c");
+    put(place.at("in/A.mpg"), "AA");
+    put(place.at("in/sub/b.mpg"), "bbb");
     const std::time_t before = std::time(nullptr);
-    const Ran run = run_program(program, R"(c.mpg A.mpg "sub\b.mpg")", place / "in");
+    const Ran run = run_program(program, R"(c.mpg A.mpg "sub\b.mpg")", place.at("in"));
     EXPECT_EQ(run.exit_code, 0u) << run.messages;
-    const auto outputs = names_in(place / "program", is_output);
+    const auto outputs = names_in(place.at("program"), testing::is_output_name);
     ASSERT_EQ(outputs.size(), 1u);
     const std::string name = outputs.front();
     // Only the output's whole path, one line, for a script to go on with.
-    EXPECT_EQ(run.messages, narrow((place / "program" / wide(name)).wstring()) + "\n");
+    EXPECT_EQ(run.messages, narrow((place.at("program") / wide(name)).wstring()) + "\n");
     EXPECT_TRUE(name == output_file_name(before) || name == output_file_name(std::time(nullptr))) << name;
-    EXPECT_EQ(contents(place / "program" / name), "AAcbbb");
-    EXPECT_TRUE(names_in(place / "program", is_temporary).empty());
+    EXPECT_EQ(contents(place.at("program") / name), "AAcbbb");
+    EXPECT_TRUE(names_in(place.at("program"), is_temporary).empty());
 }
 
 TEST(Program, CommandLineTextsAsWindowsCallersWriteThem) {
@@ -192,34 +174,39 @@ TEST(Program, CommandLineTextsAsWindowsCallersWriteThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder place;
-        const fs::path program = install_program(place.path());
-        put(place / "in/a.mpg", "a");
-        put(place / "in/b.mpg", "b");
-        put(place / "in/c d.mpg", "cd");
-        const Ran run = run_program(program, c.text, place.path());
+        const fs::path program = install_program(place.folder());
+        put(place.at("in/a.mpg"), "a");
+        put(place.at("in/b.mpg"), "b");
+        put(place.at("in/c d.mpg"), "cd");
+        const Ran run = run_program(program, c.text, place.folder());
         EXPECT_EQ(run.exit_code, c.exit_code) << run.messages;
         if (c.joined.empty())
-            EXPECT_TRUE(names_in(place.path(), is_output).empty());
+            EXPECT_TRUE(names_in(place.folder(), testing::is_output_name).empty());
         else
-            EXPECT_EQ(the_output_in(place.path()), c.joined);
+            EXPECT_EQ(the_output_in(place.folder()), c.joined);
     }
 }
 
 // cmd leaves patterns to the program, which expands them as Windows programs
-// do; a quoted argument is a name as written.
-TEST(Program, UnquotedPatternsNameTheFilesThatMatch) {
+// do, quoted too: * and ? are never part of a Windows name.
+TEST(Program, PatternsNameTheFilesThatMatch) {
     struct Case {
         const char* what;
         std::string text;
         std::string joined;  // the output's bytes; "" for no output
         DWORD exit_code;
-        std::string said;  // a line standard error must hold, or ""
+        std::string said;  // a line standard error must hold; "" for none at all
     };
     const Case cases[] = {
         {"a pattern", "*.mpg", "ab", 0, ""},
         {"a pattern in a folder, another, a plain path", R"(sub\?.mpg c.tx? b.mpg)", "btd", 0, ""},
         {"a pattern with the folder's whole path", R"(PLACE\sub\*)", "d", 0, ""},
-        {"a quoted pattern is a name", R"("*.mpg")", "", 1, "zarvik: *.mpg: "},
+        {"a quoted pattern", R"("*.mpg")", "ab", 0, ""},
+        {"a quoted folder with a blank, the pattern inside the quotes", R"("My Clips\*.mpg")", "e", 0, ""},
+        {"a quoted folder with a blank, the pattern after the quotes", R"("My Clips"\?.mpg)", "e", 0, ""},
+        {"the whole path quoted", R"("PLACE\My Clips\*.mp?")", "e", 0, ""},
+        {"folders only a pattern matched are passed over", "*", "abt", 0, ""},
+        {"a folder named is still said", "a.mpg sub", "a", 1, "zarvik: sub: "},
         {"a pattern in the folder part is not expanded", R"(s*\d.mpg a.mpg)", "a", 1, R"(zarvik: s*\d.mpg: )"},
         {"a pattern that matches nothing, with a file", "*.avi a.mpg", "a", 1, "zarvik: *.avi: no file matches"},
         {"only patterns that match nothing", "*.avi x?.mpg", "", 1, "zarvik: x?.mpg: no file matches"},
@@ -227,45 +214,75 @@ TEST(Program, UnquotedPatternsNameTheFilesThatMatch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder place;
-        const fs::path program = install_program(place / "program");
-        put(place / "a.mpg", "a");
-        put(place / "b.mpg", "b");
-        put(place / "c.txt", "t");
-        put(place / "sub/d.mpg", "d");
+        const fs::path program = install_program(place.at("program"));
+        put(place.at("a.mpg"), "a");
+        put(place.at("b.mpg"), "b");
+        put(place.at("c.txt"), "t");
+        put(place.at("sub/d.mpg"), "d");
+        put(place.at("My Clips/e.mpg"), "e");
         std::string text = c.text;
-        if (text.starts_with("PLACE")) text.replace(0, 5, narrow(place.path().wstring()));
-        const Ran run = run_program(program, text, place.path());
+        if (const std::size_t at = text.find("PLACE"); at != std::string::npos)
+            text.replace(at, 5, narrow(place.folder().wstring()));
+        const Ran run = run_program(program, text, place.folder());
         EXPECT_EQ(run.exit_code, c.exit_code) << run.messages;
         if (c.joined.empty())
-            EXPECT_TRUE(names_in(place / "program", is_output).empty());
+            EXPECT_TRUE(names_in(place.at("program"), testing::is_output_name).empty());
         else
-            EXPECT_EQ(the_output_in(place / "program"), c.joined);
-        if (!c.said.empty()) {
+            EXPECT_EQ(the_output_in(place.at("program")), c.joined);
+        if (c.said.empty())
+            EXPECT_EQ(run.messages.find("zarvik: "), std::string::npos) << run.messages;
+        else
             EXPECT_NE(run.messages.find(c.said), std::string::npos) << run.messages;
-        }
     }
+}
+
+// One file comes at one place however it is spelled: ordered by its full
+// path, with long names.
+TEST(Program, InputsAreOrderedByTheirFullPaths) {
+    TempFolder place;
+    const fs::path program = install_program(place.at("program"));
+    put(place.at("clips/a.mpg"), "a");
+    put(place.at("clips/B.mpg"), "B");
+    put(place.at("clips/c.mpg"), "c");
+    put(place.at("clips/d e f.mpg"), "d");
+    put(place.at("clips/de.mpg"), "e");
+    std::string forward = narrow((place.at("clips")).wstring());
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    std::string text = forward + R"(/a.mpg ..\clips\B.mpg .\c.mpg)";
+    std::string expected = "aBc";
+    // "d e f.mpg" by its short name, which sorts after "de.mpg" where the
+    // long one sorts before it (where the file system has short names).
+    std::wstring short_name(MAX_PATH, L'\0');
+    short_name.resize(GetShortPathNameW((place.at("clips/d e f.mpg")).c_str(), short_name.data(), MAX_PATH));
+    if (!short_name.empty() && fs::path(short_name).filename() != L"d e f.mpg") {
+        text += " de.mpg \"" + narrow(short_name) + "\"";
+        expected += "de";
+    }
+    const Ran run = run_program(program, text, place.at("clips"));
+    EXPECT_EQ(run.exit_code, 0u) << run.messages;
+    EXPECT_EQ(the_output_in(place.at("program")), expected) << text;
 }
 
 TEST(Program, TextRightAfterAQuotedNameIsTheCommandLine) {
     TempFolder place;
-    const fs::path program = install_program(place.path());
-    put(place / "a.mpg", "a");
-    const Ran run = Process(L"\"" + program.wstring() + L"\"a.mpg", place.path()).wait();
+    const fs::path program = install_program(place.folder());
+    put(place.at("a.mpg"), "a");
+    const Ran run = Process(L"\"" + program.wstring() + L"\"a.mpg", place.folder()).wait();
     EXPECT_EQ(run.exit_code, 0u) << run.messages;
-    EXPECT_EQ(the_output_in(place.path()), "a");
+    EXPECT_EQ(the_output_in(place.folder()), "a");
 }
 
 TEST(Program, InputsThatCannotBeJoinedAreNamedAndTheRestIsJoined) {
     TempFolder place;
-    const fs::path program = install_program(place.path());
-    put(place / "a.mpg", "a");
-    put(place / "b.mpg", "b");
-    fs::create_directory(place / "folder");
-    SetFileAttributesW((place / "b.mpg").c_str(), FILE_ATTRIBUTE_READONLY);  // read-only still joins
-    const Ran run = run_program(program, "a.mpg missing.mpg folder NUL b.mpg", place.path());
-    SetFileAttributesW((place / "b.mpg").c_str(), FILE_ATTRIBUTE_NORMAL);
+    const fs::path program = install_program(place.folder());
+    put(place.at("a.mpg"), "a");
+    put(place.at("b.mpg"), "b");
+    fs::create_directory(place.at("folder"));
+    SetFileAttributesW((place.at("b.mpg")).c_str(), FILE_ATTRIBUTE_READONLY);  // read-only still joins
+    const Ran run = run_program(program, "a.mpg missing.mpg folder NUL b.mpg", place.folder());
+    SetFileAttributesW((place.at("b.mpg")).c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(run.exit_code, 1u);
-    EXPECT_EQ(the_output_in(place.path()), "ab");
+    EXPECT_EQ(the_output_in(place.folder()), "ab");
     for (const char* line : {"zarvik: missing.mpg: ", "zarvik: folder: ", "zarvik: NUL: Not a regular file"})
         EXPECT_NE(run.messages.find(line), std::string::npos) << line << " in:\n" << run.messages;
 }
@@ -287,38 +304,38 @@ TEST(Program, AListOfFilesIsJoinedWithTheCommandLine) {
          "--null); nothing joined\n"},
     };
     TempFolder place;
-    const fs::path program = install_program(place.path());
-    put(place / "a.mpg", "a");
-    put(place / "b.mpg", "b");
-    put(place / "d\xC3\xA9.mpg", "d");
-    put(place / "list.txt", "d\xC3\xA9.mpg\r\nb.mpg\r\n");
-    put(place / "nul-list.txt", std::string("b.mpg\0a.mpg\0", 12));
+    const fs::path program = install_program(place.folder());
+    put(place.at("a.mpg"), "a");
+    put(place.at("b.mpg"), "b");
+    put(place.at("d\xC3\xA9.mpg"), "d");
+    put(place.at("list.txt"), "d\xC3\xA9.mpg\r\nb.mpg\r\n");
+    put(place.at("nul-list.txt"), std::string("b.mpg\0a.mpg\0", 12));
     for (const Case& c : cases) {
-        const Ran run = run_program(program, c.text, place.path());
+        const Ran run = run_program(program, c.text, place.folder());
         EXPECT_EQ(run.exit_code, c.exit_code) << c.text << ": " << run.messages;
-        const auto outputs = names_in(place.path(), is_output);
+        const auto outputs = names_in(place.folder(), testing::is_output_name);
         if (c.joined) {
-            EXPECT_EQ(the_output_in(place.path()), c.joined) << c.text;
+            EXPECT_EQ(the_output_in(place.folder()), c.joined) << c.text;
             if (!outputs.empty()) {
-                EXPECT_EQ(run.messages, narrow((place / outputs.front()).wstring()) + "\n") << c.text;
+                EXPECT_EQ(run.messages, narrow((place.at(outputs.front())).wstring()) + "\n") << c.text;
             }
         } else {
             EXPECT_TRUE(outputs.empty()) << c.text;
             EXPECT_EQ(run.messages, c.messages) << c.text;
         }
-        for (const std::string& name : outputs) fs::remove(place / name);
+        for (const std::string& name : outputs) fs::remove(place.at(name));
     }
 }
 
 TEST(Program, PathsLongerThan260CharactersWork) {
     TempFolder place;
-    const fs::path program = install_program(place.path());
+    const fs::path program = install_program(place.folder());
     std::string deep = "in";
     while (deep.size() < 300) deep += "\\a-folder-name-of-some-length";
-    put(fs::path(L"\\\\?\\" + (place / deep).wstring()) / L"clip.mpg", "long");
-    const Ran run = run_program(program, "\"" + narrow((place / deep).wstring()) + "\\clip.mpg\"", place.path());
+    put(fs::path(L"\\\\?\\" + (place.at(deep)).wstring()) / L"clip.mpg", "long");
+    const Ran run = run_program(program, "\"" + narrow((place.at(deep)).wstring()) + "\\clip.mpg\"", place.folder());
     EXPECT_EQ(run.exit_code, 0u) << run.messages;
-    EXPECT_EQ(the_output_in(place.path()), "long");
+    EXPECT_EQ(the_output_in(place.folder()), "long");
 }
 
 // The earlier outputs of this minute and the next one, so that a run meets
@@ -328,24 +345,24 @@ std::vector<std::string> put_earlier_outputs(const TempFolder& place) {
     const std::time_t now = std::time(nullptr);
     for (const std::time_t moment : {now, now + 60}) {
         names.push_back(output_file_name(moment));
-        put(place / names.back(), "old");
+        put(place.at(names.back()), "old");
     }
     return names;
 }
 
 // The name the new output took (it holds `bytes`), or "".
 std::string new_output_name(const TempFolder& place, const std::string& bytes) {
-    for (const std::string& name : names_in(place.path(), is_output))
-        if (contents(place / name) == bytes) return name;
+    for (const std::string& name : names_in(place.folder(), testing::is_output_name))
+        if (contents(place.at(name)) == bytes) return name;
     return "";
 }
 
 TEST(Program, AnEarlierOutputGoesToTheRecycleBinOrIsKeptBesideAndIsSaid) {
     TempFolder place;
-    const fs::path program = install_program(place.path());
-    put(place / "a.mpg", "new");
+    const fs::path program = install_program(place.folder());
+    put(place.at("a.mpg"), "new");
     put_earlier_outputs(place);
-    const Ran run = run_program(program, "a.mpg", place.path());
+    const Ran run = run_program(program, "a.mpg", place.folder());
     EXPECT_EQ(run.exit_code, 0u) << run.messages;
     const std::string name = new_output_name(place, "new");
     ASSERT_NE(name, "") << "the new output is not under its name";
@@ -353,43 +370,43 @@ TEST(Program, AnEarlierOutputGoesToTheRecycleBinOrIsKeptBesideAndIsSaid) {
     // Where the bin cannot surely take it (a drive it does not cover), it is
     // kept beside; either way it is said, and it is never simply gone.
     // The output's own path comes last, on standard output.
-    const std::string output_line = narrow((place / name).wstring()) + "\n";
+    const std::string output_line = narrow((place.at(name)).wstring()) + "\n";
     if (run.messages == "zarvik: the earlier " + name + " is in the Recycle Bin\n" + output_line) {
-        EXPECT_FALSE(fs::exists(place / kept));
+        EXPECT_FALSE(fs::exists(place.at(kept)));
     } else {
         EXPECT_EQ(run.messages, "zarvik: the earlier " + name + " is kept as " + kept + "\n" + output_line);
-        EXPECT_EQ(contents(place / kept), "old");
+        EXPECT_EQ(contents(place.at(kept)), "old");
     }
-    EXPECT_TRUE(names_in(place.path(), is_temporary).empty());
+    EXPECT_TRUE(names_in(place.folder(), is_temporary).empty());
 }
 
 TEST(Program, AnOutputHeldOpenElsewhereStaysAndTheNewOneIsKeptBeside) {
     TempFolder place;
-    const fs::path program = install_program(place.path());
-    put(place / "a.mpg", "new");
+    const fs::path program = install_program(place.folder());
+    put(place.at("a.mpg"), "new");
     // Held open the way a player holds a clip: others may read, but not
     // delete or rename it.
     std::vector<HANDLE> held;
     for (const std::string& name : put_earlier_outputs(place))
-        held.push_back(CreateFileW((place / name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+        held.push_back(CreateFileW((place.at(name)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                                    nullptr));
-    const Ran run = run_program(program, "a.mpg", place.path());
+    const Ran run = run_program(program, "a.mpg", place.folder());
     for (HANDLE handle : held) CloseHandle(handle);
     EXPECT_EQ(run.exit_code, 1u);
-    for (const std::string& name : names_in(place.path(), is_output)) EXPECT_EQ(contents(place / name), "old");
+    for (const std::string& name : names_in(place.folder(), testing::is_output_name)) EXPECT_EQ(contents(place.at(name)), "old");
     // The finished join is not thrown away: kept under a name that says why.
     std::string said;
-    for (const std::string& name : names_in(place.path(), is_output)) {
+    for (const std::string& name : names_in(place.folder(), testing::is_output_name)) {
         const std::string kept = name.substr(0, 8) + " (name in use).mpg";
-        if (fs::exists(place / kept)) {
-            EXPECT_EQ(contents(place / kept), "new");
+        if (fs::exists(place.at(kept))) {
+            EXPECT_EQ(contents(place.at(kept)), "new");
             said = "zarvik: the earlier " + name + " is in use by another program; this join's output is kept as " +
                    kept + "\n";
         }
     }
     EXPECT_NE(said, "") << "the new output was not kept";
     EXPECT_EQ(run.messages, said);
-    EXPECT_TRUE(names_in(place.path(), is_temporary).empty());
+    EXPECT_TRUE(names_in(place.folder(), is_temporary).empty());
 }
 
 // A shortcut made as Explorer makes one ("b.mpg - Shortcut.lnk").
@@ -406,22 +423,69 @@ void make_shortcut(const fs::path& shortcut, const fs::path& target) {
     link->Release();
 }
 
-TEST(Program, AShortcutIsJoinedAsWhatItPointsTo) {
+TEST(Program, AShortcutIsJoinedAsWhatItPointsToAtTheEndOfItsChain) {
     TempFolder place;
-    const fs::path program = install_program(place / "program");
-    put(place / "in/a.mpg", "a");
-    put(place / "clips/b.mpg", "bbb");
-    make_shortcut(place / "in/b.mpg - Shortcut.lnk", place / "clips/b.mpg");
-    make_shortcut(place / "in/gone.lnk", place / "clips/not-there.mpg");
-    ASSERT_TRUE(fs::exists(place / "in/b.mpg - Shortcut.lnk"));
-    const Ran run = run_program(program, R"(a.mpg "b.mpg - Shortcut.lnk")", place / "in");
-    EXPECT_EQ(run.exit_code, 0u) << run.messages;
-    EXPECT_EQ(the_output_in(place / "program"), "abbb");
-    // A shortcut to nothing fails as a dangling link does, its own bytes unjoined.
-    const Ran dangling = run_program(program, R"(a.mpg gone.lnk)", place / "in");
-    EXPECT_EQ(dangling.exit_code, 1u);
-    EXPECT_EQ(dangling.messages.find("zarvik: gone.lnk"), std::string::npos) << dangling.messages;
-    EXPECT_NE(dangling.messages.find("not-there.mpg: "), std::string::npos) << dangling.messages;
+    const fs::path program = install_program(place.at("program"));
+    put(place.at("in/a.mpg"), "a");
+    put(place.at("clips/b.mpg"), "bbb");
+    put(place.at("clips/c.mpg"), "cc");
+    put(place.at("in/not a shortcut.lnk"), "L");
+    make_shortcut(place.at("in/b.mpg - Shortcut.lnk"), place.at("clips/b.mpg"));
+    make_shortcut(place.at("clips/c.lnk"), place.at("clips/c.mpg"));
+    make_shortcut(place.at("in/to c.lnk"), place.at("clips/c.lnk"));  // a shortcut to a shortcut
+    make_shortcut(place.at("in/gone.lnk"), place.at("clips/not-there.mpg"));
+    make_shortcut(place.at("in/loop one.lnk"), place.at("in/loop two.lnk"));
+    make_shortcut(place.at("in/loop two.lnk"), place.at("in/loop one.lnk"));
+    ASSERT_TRUE(fs::exists(place.at("in/b.mpg - Shortcut.lnk")));
+    const std::string missing = narrow((place.at("clips") / "not-there.mpg").wstring());
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string joined;  // "" for no output
+        DWORD exit_code;
+        std::vector<std::string> said;  // the lines of standard error, in order
+    };
+    const Case cases[] = {
+        // Ordered by where they lead: clips\ before in\.
+        {"shortcuts to a file and to a shortcut", R"(a.mpg "b.mpg - Shortcut.lnk" "to c.lnk")", "bbbcca", 0, {}},
+        {"a file only named like a shortcut is joined as it is", R"(a.mpg "not a shortcut.lnk")", "aL", 0, {}},
+        {"a shortcut to a missing file is named, its bytes never joined",
+         "a.mpg gone.lnk",
+         "a",
+         1,
+         {"zarvik: gone.lnk: shortcut to a missing file (" + missing + ")"}},
+        {"only shortcuts to nothing",
+         R"(gone.lnk "loop one.lnk")",
+         "",
+         1,
+         {"zarvik: gone.lnk: shortcut to a missing file (" + missing + ")",
+          "zarvik: loop one.lnk: more than 16 shortcuts in a row (a loop?)", "zarvik: nothing joined; no output made"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : names_in(place.at("program"), testing::is_output_name)) fs::remove(place.at("program") / name);
+        const Ran run = run_program(program, c.text, place.at("in"));
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.messages;
+        if (c.joined.empty())
+            EXPECT_TRUE(names_in(place.at("program"), testing::is_output_name).empty());
+        else
+            EXPECT_EQ(the_output_in(place.at("program")), c.joined);
+        std::string said;
+        for (const std::string& line : c.said) said += line + "\n";
+        // Standard error's lines come before the output's path on standard output.
+        EXPECT_EQ(run.messages.substr(0, said.size()), said) << run.messages;
+    }
+}
+
+// Names beyond ASCII through a pipe: as UTF-8 (console_companion_test.sh
+// looks at a console).
+TEST(Program, NamesReachAPipeAsUtf8) {
+    TempFolder place;
+    const fs::path program = install_program(place.folder());
+    const std::string name = "dossier \xC3\xA9 \xCF\x89.mpg";  // é, ω
+    const Ran run = run_program(program, "\"" + name + "\"", place.folder());
+    EXPECT_EQ(run.exit_code, 1u);
+    EXPECT_EQ(run.messages.find("zarvik: " + name + ": "), 0u) << run.messages;
 }
 
 // A write that fails for want of room names the output's disk, not the input
@@ -442,32 +506,32 @@ TEST(Words, AFullOutputDiskIsSaidAsSuch) {
 
 TEST(Program, LeftoverTemporariesAreClearedButNeverAnInput) {
     TempFolder place;
-    const fs::path program = install_program(place.path());
-    put(place / ".zarvik-aaaaaa.part", "left by a run that died");
-    put(place / ".zarvik-bbbbbb.part", "salvaged");
-    const Ran run = run_program(program, ".zarvik-bbbbbb.part", place.path());
+    const fs::path program = install_program(place.folder());
+    put(place.at(".zarvik-aaaaaa.part"), "left by a run that died");
+    put(place.at(".zarvik-bbbbbb.part"), "salvaged");
+    const Ran run = run_program(program, ".zarvik-bbbbbb.part", place.folder());
     EXPECT_EQ(run.exit_code, 0u) << run.messages;
-    EXPECT_EQ(the_output_in(place.path()), "salvaged");
-    EXPECT_EQ(names_in(place.path(), is_temporary), std::vector<std::string>{".zarvik-bbbbbb.part"});
+    EXPECT_EQ(the_output_in(place.folder()), "salvaged");
+    EXPECT_EQ(names_in(place.folder(), is_temporary), std::vector<std::string>{".zarvik-bbbbbb.part"});
 }
 
 TEST(Program, AJoinKilledHalfWayLeavesNothingBehind) {
     TempFolder place;
-    const fs::path program = install_program(place.path());
+    const fs::path program = install_program(place.folder());
     {
         // Big enough that the copy is still running when the test looks.
-        std::ofstream big(place / "big.mpg", std::ios::binary);
+        std::ofstream big(place.at("big.mpg"), std::ios::binary);
         big.seekp((std::streamoff{4} << 30) - 1);
         big.put('x');
     }
-    Process join(L"\"" + program.wstring() + L"\" big.mpg", place.path());
+    Process join(L"\"" + program.wstring() + L"\" big.mpg", place.folder());
     // Killed once bytes are being copied. (Between its creation and its
     // marking for removal, two calls apart, a temporary killed would keep its
     // name until the next run clears it away.)
     const auto copying = [&] {
-        for (const std::string& name : names_in(place.path(), is_temporary)) {
+        for (const std::string& name : names_in(place.folder(), is_temporary)) {
             std::error_code unknown;
-            if (fs::file_size(place / name, unknown) > 0 && !unknown) return true;
+            if (fs::file_size(place.at(name), unknown) > 0 && !unknown) return true;
         }
         return false;
     };
@@ -480,10 +544,10 @@ TEST(Program, AJoinKilledHalfWayLeavesNothingBehind) {
     // The system removes the file marked for removal once the dead process's
     // handles are closed, which may take a moment.
     const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!names_in(place.path(), is_temporary).empty() && std::chrono::steady_clock::now() < settled)
+    while (!names_in(place.folder(), is_temporary).empty() && std::chrono::steady_clock::now() < settled)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(names_in(place.path(), is_temporary).empty());
-    EXPECT_TRUE(names_in(place.path(), is_output).empty());
+    EXPECT_TRUE(names_in(place.folder(), is_temporary).empty());
+    EXPECT_TRUE(names_in(place.folder(), testing::is_output_name).empty());
 }
 
 }  // namespace

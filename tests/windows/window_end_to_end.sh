@@ -5,17 +5,23 @@
 # joined in sorted order beside the program, a folder is left out and named,
 # and text is refused.
 #
+# Keep Above Other Windows works (the tooltip is no obstacle), and a question
+# asked on closing during a join goes once the join ends.
+#
 # Then a join started with no console, as Send To, a drop on the program's
 # icon and a shortcut start it: the window shows it and its outcome, then
 # closes, and the exit status says how it went.
 #
-#   window_end_to_end.sh ZARVIK_EXE DRAG_SOURCE START_WITHOUT_CONSOLE_EXE
+# Shortcuts there are followed before the window starts the join, through a
+# chain of them, and a shortcut to a missing file is left out and said.
+#
+#   window_end_to_end.sh ZARVIK_EXE DRAG_SOURCE START_WITHOUT_CONSOLE_EXE MAKE_SHORTCUT_EXE
 #
 # WINEPREFIX names the (already made) wine prefix to run in. Exits 77
 # (skipped) when there is no Xvfb or no drag source, unless CI=true.
 set -euo pipefail
 
-zarvik_exe=$1 drag_source=$2 start_without_console=$3
+zarvik_exe=$1 drag_source=$2 start_without_console=$3 make_shortcut=$4
 export WINEDEBUG=-all
 
 here=$(dirname "$0")
@@ -79,6 +85,50 @@ result=$(drag text)
 # Refused means no join was started, so there is nothing to wait for.
 [ -z "$(outputs)" ] || fail "a refused drop made an output"
 
+# "Keep Above Other Windows", the context menu's last item: the window
+# manager is told to keep the window above others, and then to stop. Until
+# the menu has the keyboard, the keys may go elsewhere: tried again.
+above() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
+not_above() { ! above; }
+choose_keep_above() {
+    local want=$1 attempt
+    for attempt in 1 2 3 4 5; do
+        read -r wx wy _ _ < <(geometry_of "$window")
+        xdotool mousemove $((wx + 45)) $((wy + 17)) click 3
+        sleep 0.5
+        xdotool key Up Return
+        wait_until 10 "$want" && return 0
+    done
+    return 1
+}
+choose_keep_above above || fail "Keep Above Other Windows did not keep the window above others"
+choose_keep_above not_above || fail "choosing Keep Above Other Windows again did not let the window go"
+
+# --- Closing during a join asks first; a join that ends while the question is
+# up takes the question down, and the window closes as asked, with the output
+# made. The join is long enough for the question to come up while it runs.
+rm -f "$program"/mpg-*.mpg
+mkdir "$clips/big"
+truncate -s 4G "$clips/big/big.mpg"
+start_source big "$clips/big/big.mpg"
+result=$(drag big)
+[ "$result" = copy ] || fail "the big drop ended as \"$result\""
+# Counted against the windows so titled before (the message for the folder
+# left out may still be up beside the window).
+zarvik_windows() { xdotool search --onlyvisible --name '^Zarvik$' 2>/dev/null | wc -l; }
+before_question=$(zarvik_windows)
+question_up() { [ "$(zarvik_windows)" -gt "$before_question" ]; }
+for attempt in 1 2 3 4 5 6; do
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers alt+F4
+    wait_until 5 question_up && break
+done
+question_up || fail "no question when the window was closed during a join"
+big_output_made() { [ -n "$(outputs)" ] && [ "$(stat -c %s "$(outputs | head -n 1)")" = $((4 << 30)) ]; }
+wait_until 120 big_output_made || fail "the big join did not make its output"
+zarvik_ended() { ! kill -0 "$zarvik_pid" 2>/dev/null; }
+wait_until 15 zarvik_ended || fail "the question stayed after the join ended (or the window did not close)"
+rm -f "$program"/mpg-*.mpg "$clips/big/big.mpg"
 kill "$zarvik_pid" 2>/dev/null || true
 wait "$zarvik_pid" 2>/dev/null || true
 
@@ -86,7 +136,6 @@ wait "$zarvik_pid" 2>/dev/null || true
 # shows the join and its outcome. A problem is said in the message a drop
 # gets, and the window goes once it is read; a success shows its badge and
 # the window closes by itself.
-zarvik_windows() { xdotool search --onlyvisible --name '^Zarvik$' 2>/dev/null | wc -l; }
 no_zarvik_window() { [ "$(zarvik_windows)" = 0 ]; }
 wait_until 30 no_zarvik_window || fail "the drop window stayed after it was ended"
 start_without_console() {
@@ -101,7 +150,9 @@ ended_with() {
     [ "$status" = "$1" ]
 }
 rm -f "$program"/mpg-*.mpg
-start_without_console "$(winepath -w "$clips/folder")" "$(winepath -w "$clips/one/C.mpg")"
+shortcut() { wine "$make_shortcut" "$(winepath -w "$1")" "$(winepath -w "$2")" || die "cannot make the shortcut $1"; }
+shortcut "$work/gone.lnk" "$clips/not-there.mpg"
+start_without_console "$(winepath -w "$clips/folder")" "$(winepath -w "$clips/one/C.mpg")" "$(winepath -w "$work/gone.lnk")"
 message_and_window() { [ "$(zarvik_windows)" -ge 2 ]; }
 wait_until 60 message_and_window || fail "no message for a join with no console that left a folder out"
 wait_for_output "$clips/one/C.mpg" || fail "the join with no console did not join the file"
@@ -116,7 +167,10 @@ no_console_ended || fail "the window did not go once its message was read"
 ended_with 1 || fail "a join with no console that left a folder out did not end with status 1"
 
 rm -f "$program"/mpg-*.mpg
-start_without_console "$(winepath -w "$clips/one/C.mpg")" "$(winepath -w "$clips/Two/A.mpg")"
+# As Send To gives them: a shortcut to a shortcut to A.mpg, and a file.
+shortcut "$work/A again.lnk" "$clips/Two/A.mpg"
+shortcut "$work/A.lnk" "$work/A again.lnk"
+start_without_console "$(winepath -w "$clips/one/C.mpg")" "$(winepath -w "$work/A.lnk")"
 window_shown() { [ "$(zarvik_windows)" -ge 1 ]; }
 wait_until 60 window_shown || fail "no window for a join with no console"
 cat "$clips/one/C.mpg" "$clips/Two/A.mpg" >"$work/two.expected"

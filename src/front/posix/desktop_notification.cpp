@@ -12,12 +12,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "front/command_line_words.h"
 #include "front/posix/running_program.h"
 #include "front/say.h"
+#include "join/copy.h"
 
 extern char** environ;
 
@@ -49,14 +51,9 @@ int copy_in_memory(int program) {
         if (got < 0 && errno == EINTR) continue;
         if (got == 0) return copy;
         if (got < 0) break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = write(copy, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                close(copy);
-                return -1;
-            }
-            done += put;
+        if (write_all(copy, std::span<const char>(buffer, static_cast<std::size_t>(got))).error != 0) {
+            close(copy);
+            return -1;
         }
         at += got;
     }
@@ -64,14 +61,7 @@ int copy_in_memory(int program) {
     return -1;
 }
 
-void tell(int channel, const std::string& text) {
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t put = write(channel, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        done += static_cast<std::size_t>(put);
-    }
-}
+void tell(int channel, const std::string& text) { write_all(channel, text); }
 
 // In the forked child: becomes the notifier, with no terminal, the root
 // folder as its working folder, /dev/null for standard input and error, and

@@ -6,7 +6,6 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +18,9 @@
 #include "front/command_line_words.h"
 #include "front/join_outcome.h"
 #include "front/posix/desktop_notification.h"
+#include "join/copy.h"
+#include "text/percent_encoded.h"
+#include "text/utf8.h"
 
 extern char** environ;
 
@@ -186,33 +188,6 @@ bool ask_capabilities(const SdBus& calls, sd_bus* bus, Deadline deadline, Capabi
     return true;
 }
 
-// The bus carries UTF-8 only, and a file's name may be any bytes: what is not
-// UTF-8 is shown as U+FFFD, as a file manager shows it.
-std::string as_utf8(const std::string& text) {
-    std::string valid;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = byte(i);
-        std::size_t length = lead < 0x80                    ? 1
-                             : lead >= 0xC2 && lead <= 0xDF ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 0;
-        bool good = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; good && k < length; ++k) good = (byte(i + k) & 0xC0) == 0x80;
-        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
-        if (good && length == 3) good = !(lead == 0xE0 && byte(i + 1) < 0xA0) && !(lead == 0xED && byte(i + 1) >= 0xA0);
-        if (good && length == 4) good = !(lead == 0xF0 && byte(i + 1) < 0x90) && !(lead == 0xF4 && byte(i + 1) >= 0x90);
-        if (good) {
-            valid.append(text, i, length);
-            i += length;
-        } else {
-            valid += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return valid;
-}
 
 // A server that reads markup would take "<" or "&" in a path for a tag.
 std::string escaped_for_markup(const std::string& text) {
@@ -236,8 +211,8 @@ std::uint32_t notify(const SdBus& calls, sd_bus* bus, const NotificationText& te
     sd_bus_message* message = nullptr;
     int result =
         calls.message_new_method_call(bus, &message, kNotifications, kNotificationsPath, kNotifications, "Notify");
-    const std::string summary = as_utf8(text.summary);
-    const std::string body = as_utf8(capabilities.body_markup ? escaped_for_markup(text.body) : text.body);
+    const std::string summary = valid_utf8(text.summary);
+    const std::string body = valid_utf8(capabilities.body_markup ? escaped_for_markup(text.body) : text.body);
     std::string show_key = kShowInFolderKey, show_label = show_in_folder_button();
     char* button[] = {show_key.data(), show_label.data(), nullptr};
     char* no_button[] = {nullptr};
@@ -267,20 +242,7 @@ std::uint32_t notify(const SdBus& calls, sd_bus* bus, const NotificationText& te
 }
 
 // "file:///a%20b/mpg-2140.mpg"
-std::string file_uri(const std::string& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
-}
+std::string file_uri(const std::string& path) { return "file://" + percent_encoded(path, "/-._~"); }
 
 // Run by argv, never through a shell: a path is only ever one argument.
 bool spawn(std::vector<std::string> arguments) {
@@ -336,12 +298,7 @@ int on_signal(sd_bus_message* message, void* data, sd_bus_error*) {
 // Tells the run that started this process whether the notification is shown
 // (kNotificationShown) or why not, and lets go of the run's pipe.
 void tell_the_run(const std::string& word) {
-    for (std::size_t done = 0; done < word.size();) {
-        const ssize_t put = write(STDOUT_FILENO, word.data() + done, word.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
-        done += static_cast<std::size_t>(put);
-    }
+    write_all(STDOUT_FILENO, word);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0 || dup2(null, STDOUT_FILENO) < 0) close(STDOUT_FILENO);
     if (null >= 0) close(null);

@@ -67,6 +67,19 @@ LRESULT CALLBACK place_message(int code, WPARAM w, LPARAM l) {
     return CallNextHookEx(nullptr, code, w, l);
 }
 
+// The question asked before closing, once it is made: the join may end while
+// it is up, and then it is taken down. One question at a time on the
+// window's thread.
+thread_local HWND* question_made = nullptr;
+
+LRESULT CALLBACK note_question(int code, WPARAM w, LPARAM l) {
+    if (code == HCBT_CREATEWND && question_made != nullptr && *question_made == nullptr) {
+        // The message box itself, made before its buttons.
+        if (!(reinterpret_cast<CBT_CREATEWNDW*>(l)->lpcs->style & WS_CHILD)) *question_made = reinterpret_cast<HWND>(w);
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
 // Shows a message beside the window at `beside` and waits for it to be read;
 // with `output`, offers to show it in its folder.
 void tell_beside(RECT beside, const std::wstring& text, UINT kind, const std::wstring& output) {
@@ -154,12 +167,14 @@ public:
           core_(form, JoinWorker::Messages{[this] { PostMessageW(window_, kProgressMessage, 0, 0); },
                                            [this] { PostMessageW(window_, kFinishedMessage, 0, 0); }}) {}
 
-    // With `paths`, joins them at once and closes once the outcome is shown.
-    int run(std::vector<std::string> paths = {});
+    // With `paths` or `not_joined` ("ITEM: reason", left out before the
+    // join), joins the paths at once and closes once the outcome is shown.
+    int run(std::vector<std::string> paths = {}, std::vector<std::string> not_joined = {});
     bool joining() const { return core_.joining(); }
     void say_a_join_runs() { set_tip(busy_tip()); }
-    // A drop's files go to be joined, on the worker's thread.
-    void join_drop(std::vector<std::string> paths);
+    // A drop's files go to be joined, on the worker's thread; its items
+    // left out before the join are named in its outcome.
+    void join_drop(std::vector<std::string> paths, std::vector<std::string> not_joined);
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -169,6 +184,7 @@ private:
     void paint();
     void paint_badge(HDC dc) const;
     void finished();
+    void tell(const JoinOutcome& outcome);
     bool close_asked();
     void show_output() const;
     void show_context_menu(POINT at);
@@ -190,6 +206,7 @@ private:
     bool asking_ = false;           // the question before closing is up
     bool kept_above_ = false;       // above other windows, as the user chose
     bool close_when_told_ = false;  // a join of the command line's: the window is only its display
+    HWND question_ = nullptr;       // the question before closing, while it is up
     bool telling_ = false;          // its outcome's message is up: the window waits for it
     int exit_status_ = 0;
     // Last, so that a join still running ends before what its messages use.
@@ -212,15 +229,19 @@ HRESULT DropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
 HRESULT DropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
     *effect = DROPEFFECT_NONE;
     if (!carries_files_ || window_.joining()) return S_OK;
-    std::vector<std::string> paths = with_shortcuts_followed(dropped_paths(data));
-    if (paths.empty()) return S_OK;
+    FollowedShortcuts dropped = with_shortcuts_followed(dropped_paths(data));
+    if (dropped.paths.empty() && dropped.not_joined.empty()) return S_OK;
     *effect = DROPEFFECT_COPY;
-    window_.join_drop(std::move(paths));
+    window_.join_drop(std::move(dropped.paths), std::move(dropped.not_joined));
     return S_OK;
 }
 
-void DropWindow::join_drop(std::vector<std::string> paths) {
-    if (!core_.drop(std::move(paths))) return;
+void DropWindow::join_drop(std::vector<std::string> paths, std::vector<std::string> not_joined) {
+    if (paths.empty()) {
+        if (const JoinOutcome* outcome = core_.nothing_to_join(not_joined)) tell(*outcome);
+        return;
+    }
+    if (!core_.drop(std::move(paths), std::move(not_joined))) return;
     badge_shown_ = false;
     permille_ = 0;
     set_tip(core_.tip());
@@ -230,11 +251,13 @@ void DropWindow::join_drop(std::vector<std::string> paths) {
 void DropWindow::finished() {
     const JoinOutcome* outcome = core_.join_finished();
     if (outcome == nullptr) return;  // already taken by closing
-    // A question about stopping the join no longer means anything: the
-    // message box the question is in is the window's one enabled popup.
-    if (asking_)
-        if (HWND question = GetWindow(window_, GW_ENABLEDPOPUP); question != nullptr && question != window_)
-            EndDialog(question, IDNO);
+    tell(*outcome);
+}
+
+void DropWindow::tell(const JoinOutcome& done) {
+    const JoinOutcome* outcome = &done;
+    // A question about stopping the join no longer means anything.
+    if (asking_ && question_ != nullptr) EndDialog(question_, IDNO);
     set_tip(core_.tip());
     badge_shown_ = true;
     SetTimer(window_, kBadgeTimer, layout::kBadgeMilliseconds, nullptr);
@@ -266,8 +289,14 @@ void DropWindow::finished() {
 bool DropWindow::close_asked() {
     return core_.may_close([this] {
         asking_ = true;
+        question_ = nullptr;
+        question_made = &question_;
+        const HHOOK hook = SetWindowsHookExW(WH_CBT, note_question, nullptr, GetCurrentThreadId());
         const bool yes = MessageBoxW(window_, wide(abandon_question()).c_str(), wide(kWindowTitle).c_str(),
                                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+        if (hook != nullptr) UnhookWindowsHookEx(hook);
+        question_made = nullptr;
+        question_ = nullptr;
         asking_ = false;
         return yes;
     });
@@ -434,6 +463,8 @@ LRESULT DropWindow::handle(UINT message, WPARAM w, LPARAM l) {
             }
             return 0;
         case WM_DESTROY:
+            if (tooltip_ != nullptr) DestroyWindow(tooltip_);
+            tooltip_ = nullptr;
             RevokeDragDrop(window_);
             PostQuitMessage(0);
             return 0;
@@ -472,8 +503,14 @@ void DropWindow::create() {
     if (window_ == nullptr) return;
     resize_for(GetDpiForWindow(window_), nullptr);
 
-    tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, module, nullptr);
+    // The tooltip is owned by no window: wine puts a window that is made
+    // topmost just below the popups it owns and takes its place in the order
+    // from theirs, so that with its tooltip owned the window never became
+    // topmost (whatever the tooltip's own style) and "Keep Above Other
+    // Windows" had no effect. A tooltip shows above other windows by itself;
+    // it goes with the window (WM_DESTROY).
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, module, nullptr);
     tip_ = wide(core_.tip());
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
@@ -485,7 +522,7 @@ void DropWindow::create() {
     SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
 }
 
-int DropWindow::run(std::vector<std::string> paths) {
+int DropWindow::run(std::vector<std::string> paths, std::vector<std::string> not_joined) {
     if (FAILED(OleInitialize(nullptr))) {
         std::fputs("zarvik: drag and drop is not available\n", stderr);
         return 1;
@@ -499,12 +536,13 @@ int DropWindow::run(std::vector<std::string> paths) {
         return 1;
     }
     // A window that shows a join of the command line's takes no drops.
-    if (paths.empty()) RegisterDragDrop(window_, &target_);
+    const bool told = !paths.empty() || !not_joined.empty();
+    if (!told) RegisterDragDrop(window_, &target_);
     ShowWindow(window_, SW_SHOWNORMAL);
-    if (!paths.empty()) {
+    if (told) {
         close_when_told_ = true;
-        join_drop(std::move(paths));
-        if (!joining()) {
+        join_drop(std::move(paths), std::move(not_joined));
+        if (!joining() && core_.last() == nullptr) {
             std::fputs("zarvik: the join could not be started\n", stderr);
             DestroyWindow(window_);
             exit_status_ = 1;
@@ -526,9 +564,9 @@ int run_drop_window(Form1& form) {
     return window.run();
 }
 
-int run_drop_window_joining(Form1& form, std::vector<std::string> paths) {
+int run_drop_window_joining(Form1& form, std::vector<std::string> paths, std::vector<std::string> not_joined) {
     DropWindow window(form);
-    return window.run(std::move(paths));
+    return window.run(std::move(paths), std::move(not_joined));
 }
 
 }  // namespace zarvik

@@ -17,7 +17,8 @@ int run_drop_window(Form1& form);
 // For a join started where nobody reads standard error (Send To, a drop on
 // the program's icon, a shortcut): the window joins `paths` at once, showing
 // the progress, then the outcome as a drop's (the badge, and the message for
-// anything left out or warned of), and closes. 0 when everything was joined.
-int run_drop_window_joining(Form1& form, std::vector<std::string> paths);
+// anything left out or warned of), and closes. `not_joined` are the items
+// left out before the join, as "ITEM: reason". 0 when everything was joined.
+int run_drop_window_joining(Form1& form, std::vector<std::string> paths, std::vector<std::string> not_joined = {});
 
 }  // namespace zarvik

@@ -128,7 +128,8 @@ void DropWindow::join_drop(const QMimeData& data) {
     DroppedPaths dropped = dropped_paths(data);
     report_rejected(dropped, stderr);
     std::vector<std::string> not_local_items;
-    for (const QUrl& url : dropped.rejected) not_local_items.push_back(url.toDisplayString().toStdString());
+    for (const QUrl& url : dropped.rejected)
+        not_local_items.push_back(not_a_local_file(url.toDisplayString().toStdString()));
     if (!core_.drop(std::move(dropped.paths), std::move(not_local_items))) return;
     progress_permille_ = 0;
     mark_timer_.stop();

@@ -4,14 +4,9 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace zarvik {
 namespace {
-
-UINT console_code_page = 0;
-
-void restore_code_page() { SetConsoleOutputCP(console_code_page); }
 
 bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
@@ -23,12 +18,8 @@ bool use_parent_console() {
         std::freopen("CONOUT$", "w", stdout);
         std::freopen("CONOUT$", "w", stderr);
     }
-    // The messages are UTF-8. The console, when there is one (the parent's,
-    // attached here, or the console companion's own), is shared with the
-    // parent, so its own code page comes back when the program ends.
-    console_code_page = GetConsoleOutputCP();
-    if (console_code_page != 0 && console_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
-        std::atexit(restore_code_page);
+    // The console's code page is left as the user set it: the messages go
+    // to a console as wide characters (see text_out.h).
     return true;
 }
 

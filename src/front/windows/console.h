@@ -7,9 +7,9 @@ namespace zarvik {
 
 // Keeps standard output and error where the parent put them (a file, a pipe,
 // the console that zarvik.com, the console companion, runs in); where it put
-// nothing, attaches them to the parent's console, if it has one. The console,
-// if any, shows UTF-8 until the program ends. False when the messages have
-// nowhere to go: Send To, a drop on the program's icon, a shortcut.
+// nothing, attaches them to the parent's console, if it has one. False when
+// the messages have nowhere to go: Send To, a drop on the program's icon, a
+// shortcut.
 bool use_parent_console();
 
 // Whether standard error is a console a user watches (not a file or a pipe).

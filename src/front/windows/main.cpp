@@ -15,6 +15,8 @@
 #include "front/program_options.h"
 #include "front/progress_line.h"
 #include "front/start_up.h"
+#include "front/say.h"
+#include "front/text_out.h"
 #include "front/win32/drop_window.h"
 #include "front/windows/console.h"
 #include "front/windows/shortcut.h"
@@ -32,13 +34,19 @@ int run() {
     const std::string_view text = zarvik::text_after_program_name(whole_line);
     const zarvik::ExpandedArguments arguments =
         zarvik::expand_file_name_patterns(zarvik::split_command_line_arguments(text));
-    zarvik::CommandLine command_line{.empty = text.empty(), .paths = arguments.paths};
+    // Send To, a drop on the program's icon and a command line typed by hand
+    // may name shortcuts: followed on every way in, before anything is joined.
+    zarvik::FollowedShortcuts followed;
+    if (!text.empty() && SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        followed = zarvik::with_shortcuts_followed(arguments.paths);
+    else
+        followed.paths = arguments.paths;
+    zarvik::CommandLine command_line{.empty = text.empty(), .paths = followed.paths};
     const bool messages_read = command_line.empty || zarvik::use_parent_console();
 
     const std::string executable = zarvik::running_executable_path();
     if (executable.empty()) {
-        std::fprintf(stderr, "zarvik: the program's own path: %s\n",
-                     zarvik::system_error_text(static_cast<int>(GetLastError())).c_str());
+        zarvik::say("the program's own path: " + zarvik::system_error_text(static_cast<int>(GetLastError())));
         return 1;
     }
     zarvik::Form1 form;
@@ -54,20 +62,18 @@ int run() {
             // with: the window shows joins, not start-up errors.
             if (!zarvik::add_listed_paths(options, paths)) return 1;
             form.Form_Load(zarvik::CommandLine{.empty = true, .paths = {}}, executable);
-            return zarvik::run_drop_window_joining(form, std::move(paths.paths));
+            return zarvik::run_drop_window_joining(form, std::move(paths.paths), std::move(followed.not_joined));
         }
     }
     // A pattern cannot be a file's name: one that matches nothing is said,
     // and the run fails, rather than the pattern being taken for a name.
-    for (const std::string& pattern : arguments.unmatched)
-        std::fprintf(stderr, "zarvik: %s: no file matches\n", pattern.c_str());
-    if (!arguments.unmatched.empty() && command_line.paths.empty()) {
-        std::fputs("zarvik: nothing joined; no output made\n", stderr);
+    for (const std::string& pattern : arguments.unmatched) zarvik::say_about(pattern, "no file matches");
+    for (const std::string& item : followed.not_joined) zarvik::say(item);
+    const bool left_out = !arguments.unmatched.empty() || !followed.not_joined.empty();
+    if (left_out && command_line.paths.empty()) {
+        zarvik::say("nothing joined; no output made");
         return 1;
     }
-    // Send To and a command line typed by hand may name shortcuts.
-    if (!command_line.empty && SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
-        command_line.paths = zarvik::with_shortcuts_followed(std::move(command_line.paths));
     zarvik::ProgressLine progress(stderr);
     const auto load = zarvik::start_up(form, std::move(command_line), executable,
                                        zarvik::error_stream_is_console() ? progress.hook() : zarvik::JoinProgressHook{});
@@ -81,11 +87,8 @@ int run() {
     zarvik::report_failures(load.report, stderr);
     // One line, the output's whole path, for a script that goes on with it and
     // for a user who would not otherwise know where it went.
-    if (load.report.output_in_place()) {
-        std::printf("%s\n", load.report.output_path.c_str());
-        std::fflush(stdout);
-    }
-    return arguments.unmatched.empty() ? load.exit_status : 1;
+    if (load.report.output_in_place()) zarvik::put_text(stdout, load.report.output_path + "\n");
+    return left_out ? 1 : load.exit_status;
 }
 
 }  // namespace
@@ -96,9 +99,9 @@ int main() {
     try {
         return run();
     } catch (const std::bad_alloc&) {
-        std::fputs("zarvik: out of memory\n", stderr);
+        std::fputs("zarvik: out of memory\n", stderr);  // nothing more to allocate
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "zarvik: %s\n", failure.what());
+        zarvik::say(failure.what());
     }
     return 1;
 }

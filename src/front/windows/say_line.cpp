@@ -1,16 +1,14 @@
-#include <cstdio>
-
 #include "front/say.h"
+#include "front/text_out.h"
 
 namespace zarvik {
 
-// Through stdio, which writes UTF-8 to a file or a pipe as it is, and to a
-// console whose code page use_parent_console() made UTF-8.
+// A console gets the line as its own wide characters, a file or a pipe as
+// UTF-8 (see text_out.h).
 void say(std::string_view line) {
-    std::fputs("zarvik: ", stderr);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    put_text(stderr, "zarvik: ");
+    put_text(stderr, line);
+    put_text(stderr, "\n");
 }
 
 }  // namespace zarvik

@@ -16,14 +16,14 @@ std::size_t name_start(const std::string& path) {
 
 }  // namespace
 
-bool is_file_name_pattern(const CommandLineArgument& argument) {
-    return !argument.quoted && argument.text.find_first_of("*?", name_start(argument.text)) != std::string::npos;
+bool is_file_name_pattern(const std::string& argument) {
+    return argument.find_first_of("*?", name_start(argument)) != std::string::npos;
 }
 
 ExpandedArguments expand_file_name_patterns(const std::vector<CommandLineArgument>& arguments) {
     ExpandedArguments expanded;
     for (const CommandLineArgument& argument : arguments) {
-        if (!is_file_name_pattern(argument)) {
+        if (!is_file_name_pattern(argument.text)) {
             expanded.paths.push_back(argument.text);
             continue;
         }
@@ -34,8 +34,8 @@ ExpandedArguments expand_file_name_patterns(const std::vector<CommandLineArgumen
                                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (search != INVALID_HANDLE_VALUE) {
             do {
-                const std::wstring_view name = found.cFileName;
-                if (name != L"." && name != L"..") expanded.paths.push_back(folder + narrow(name));
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    expanded.paths.push_back(folder + narrow(found.cFileName));
             } while (FindNextFileW(search, &found));
             FindClose(search);
         }

@@ -68,8 +68,8 @@ private:
         } else if (n < 0 && errno == EXDEV) {
             // The two files are on different file systems (a clip on a USB
             // stick or in tmpfs): sendfile still copies inside the kernel,
-            // where the read/write loop measured about 1.2 times slower (1 GiB
-            // from tmpfs to ext4: 210 against 255 ms).
+            // where the read/write loop measured slower (docs/performance.md,
+            // "Copy across file systems").
             switch_to(Way::Sendfile);
         } else {
             // Declined (EINVAL, ENOSYS, EOPNOTSUPP... for file systems or
@@ -124,16 +124,11 @@ private:
             result_.input_ended_early = true;
             return;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = write(out_, bytes + done, static_cast<std::size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR && may_retry_interrupted()) continue;
-                result_.error = errno;
-                result_.failed_on_write = true;
-                return;
-            }
-            done += put;
-            moved(static_cast<std::uint64_t>(put));
+        const CopyResult written = write_all(out_, std::span<const char>(bytes, static_cast<std::size_t>(got)));
+        moved(written.copied);
+        if (written.error != 0) {
+            result_.error = written.error;
+            result_.failed_on_write = true;
         }
     }
 

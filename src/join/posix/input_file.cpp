@@ -52,16 +52,20 @@ InputFile::InputFile(const std::string& path) {
     // What the path names is looked at before anything is opened: opening a
     // FIFO lets a writer waiting on it go on (and closing it at once leaves
     // that writer with a broken pipe), and opening a device can do anything.
+    // Checked once on the name and again on what was opened: a folder,
+    // FIFO, device or socket is never read (a folder has a reason of its own).
+    const auto not_regular = [this](const struct stat& found) {
+        if (S_ISREG(found.st_mode)) return false;
+        failure_ = OpenFailure::NotRegularFile;
+        error_ = S_ISDIR(found.st_mode) ? EISDIR : 0;
+        return true;
+    };
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         error_ = errno;
         return;
     }
-    if (!S_ISREG(info.st_mode)) {
-        failure_ = OpenFailure::NotRegularFile;
-        error_ = S_ISDIR(info.st_mode) ? EISDIR : 0;
-        return;
-    }
+    if (not_regular(info)) return;
     // O_NONBLOCK in case the path was swapped for a FIFO meanwhile: the open
     // then returns at once instead of waiting for a writer, and the look at
     // the open file below refuses it.
@@ -70,11 +74,7 @@ InputFile::InputFile(const std::string& path) {
         error_ = errno;
         return;
     }
-    if (!S_ISREG(info.st_mode)) {
-        failure_ = OpenFailure::NotRegularFile;
-        error_ = S_ISDIR(info.st_mode) ? EISDIR : 0;
-        return;
-    }
+    if (not_regular(info)) return;
     // Only a file that states nothing or a page can be a kernel's file, so
     // only those cost the question to the file system (20,000 clips: no
     // extra call). A 0-byte clip that a recorder has only just started is

@@ -26,13 +26,17 @@
 #include <optional>
 #include <utility>
 
+#include "join/copy.h"
 #include "join/posix/no_replace_rename.h"
 #include "join/set_aside.h"
+#include "text/percent_encoded.h"
 
 namespace zarvik {
 namespace {
 
 constexpr int kNameAttempts = 1000;
+// What a path in a .trashinfo keeps as it is: the URI's unreserved marks and "/".
+constexpr std::string_view kUriPathKept = "-_.!~*'()/";
 
 // An open file or folder, closed when it goes.
 class Descriptor {
@@ -189,38 +193,10 @@ std::optional<TrashFolder> trash_for(const std::string& path, dev_t device, mode
     return volume_trash(path, device, tolerated);
 }
 
-// As a URI path: every byte but the unreserved ones and "/" as %XX.
-std::string percent_encoded(const std::string& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : path) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           std::string_view("-_.!~*'()/").find(static_cast<char>(c)) != std::string_view::npos;
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string absolute(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
     char here[PATH_MAX];
     return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + path : path;
-}
-
-bool write_all(int fd, const std::string& text) {
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t put = write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 std::string deletion_date() {
@@ -246,8 +222,9 @@ int write_info(const TrashFolder& trash, const std::string& name, const std::str
     const Descriptor info(openat(trash.info.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                                  0600));
     if (!info) return errno;
-    if (write_all(info.get(), text) && synced(info.get()) && synced(trash.info.get())) return 0;
-    const int error = errno != 0 ? errno : EIO;
+    const CopyResult written = write_all(info.get(), text);
+    if (written.error == 0 && synced(info.get()) && synced(trash.info.get())) return 0;
+    const int error = written.error != 0 ? written.error : errno != 0 ? errno : EIO;
     unlinkat(trash.info.get(), name.c_str(), 0);
     return error == EEXIST ? EIO : error;
 }
@@ -268,7 +245,7 @@ std::string move_to_trash(const std::string& path, const std::string& original_p
     if (!trash->topdir.empty() && trash->topdir != "/" && restore_to.starts_with(trash->topdir + "/"))
         restore_to = restore_to.substr(trash->topdir.size() + 1);
     const std::string name = restore_to.substr(restore_to.find_last_of('/') + 1);
-    const std::string info_text = "[Trash Info]\nPath=" + percent_encoded(restore_to) +
+    const std::string info_text = "[Trash Info]\nPath=" + percent_encoded(restore_to, kUriPathKept) +
                                   "\nDeletionDate=" + deletion_date() + "\n";
     for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
         const std::string chosen = set_aside_path(name, "", attempt);  // "mpg-0443 (2).mpg"

@@ -215,9 +215,11 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
 void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
     // A run that died between keeping its output and renaming it left its
     // temporary under a name, whole: it goes to the Recycle Bin, never away.
-    // A live run holds its own without sharing, and a run reading one (named
-    // as an input) does not share it for deletion, so the system refuses to
-    // move either of those.
+    // An empty one holds nothing to keep and simply goes. Each is first
+    // opened for this program alone: a live run holds its own temporary
+    // (this one's too) without sharing, and a run reading one (named as an
+    // input) does not share it for deletion, so either is left be, as is a
+    // file named as an input of this join.
     WIN32_FIND_DATAW found{};
     const std::wstring folder = system_path(folder_);
     HANDLE search = FindFirstFileW((folder + L".zarvik-*.part").c_str(), &found);
@@ -233,12 +235,16 @@ void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
                     named.push_back(info);
             named_known = true;
         }
-        // Named to salvage it: an input is never taken.
+        const HANDLE held = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (held == INVALID_HANDLE_VALUE) continue;
         BY_HANDLE_FILE_INFORMATION info{};
-        if (!identity_of(path, info)) continue;
-        bool is_input = false;
-        for (const auto& input : named) is_input = is_input || same_file(input, info);
-        if (!is_input) move_to_trash(folder_ + narrow(found.cFileName), folder_ + narrow(found.cFileName));
+        bool leave = !GetFileInformationByHandle(held, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        for (const auto& input : named) leave = leave || same_file(input, info);
+        const bool empty = info.nFileSizeHigh == 0 && info.nFileSizeLow == 0;
+        if (!leave && empty) set_delete_on_close(held, true);
+        CloseHandle(held);
+        if (!leave && !empty) move_to_trash(folder_ + narrow(found.cFileName), folder_ + narrow(found.cFileName));
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
