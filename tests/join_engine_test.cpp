@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "front/report_words.h"
 #include "support/test_support.h"
 
 namespace zarvik {
@@ -130,10 +131,10 @@ TEST_F(JoinEngine, OnlyRegularFilesAreRead) {
         const bool regular = input.path.ends_with("real") || input.path.ends_with("link");
         EXPECT_EQ(input.status, regular ? InputStatus::Joined : InputStatus::NotRegularFile) << input.path;
         if (input.path.ends_with("folder")) {
-            EXPECT_EQ(input.reason(), "Is a folder");
+            EXPECT_EQ(input_reason(input), "Is a folder");
         }
         if (input.path.ends_with("fifo")) {
-            EXPECT_EQ(input.reason(), "Not a regular file");
+            EXPECT_EQ(input_reason(input), "Not a regular file");
         }
     }
 }

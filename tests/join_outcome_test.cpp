@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "No output was made",
                     "Nothing joined: no output made",
                     {"Not joined:\n/videos/folder: Is a folder",
-                     "Nothing could be joined, so no output was made; an earlier mpg-2140.mpg, if any, is as it was."}},
+                     "Nothing could be joined, so no output was made. Any earlier mpg-2140.mpg is untouched."}},
         OutcomeCase{"FolderAndAFile",
                     report_of({left_out("folder", InputStatus::NotRegularFile, kIsAFolder), joined("a.mpg", 1500)}),
                     {},
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Joined 2 files into mpg-2140.mpg (17 bytes)",
                     {"Joined, but not likely to play in the output:\n/videos/movie.mp4: an MP4 or QuickTime file, "
                      "which does not join end to end: a player shows it only when it comes first",
-                     "made from all 2 files (17 bytes)"}},
+                     "made from both files (17 bytes)"}},
         OutcomeCase{"NotAVideo",
                     report_of({joined("a.mpg", 5), joined("notes.txt", 3, ClipFormat::Text)}),
                     {},
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Joined 2 files into mpg-2140.mpg (8 bytes)",
                     {"Joined, but not likely to play in the output:\n/videos/notes.txt: a text file, not a video: it is "
                      "joined as it stands",
-                     "made from all 2 files (8 bytes)"}},
+                     "made from both files (8 bytes)"}},
         OutcomeCase{"NotALocalFile",
                     report_of({joined("a.mpg", 5)}),
                     {"https://example.com/web.mpg"},
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "No output was made",
                     "No output made: " + system_error_text(kOutOfMemory),
                     {kOutput + " could not be made: " + system_error_text(kOutOfMemory) +
-                     ". An earlier mpg-2140.mpg, if any, is as it was."}},
+                     ". Any earlier mpg-2140.mpg is untouched."}},
         // Nothing of a finished join is lost: where the earlier output went,
         // or this join's own when the name stays another's, is said.
         OutcomeCase{"EarlierOutputInTheTrash",
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     false,
                     true,
-                    "The output is not under its name",
+                    "The output went to " + kTrash,
                     "Joined 1 file (5 bytes); a join that started later holds mpg-2140.mpg; this join's output is "
                     "in " + kTrash,
                     {"A join that started later holds mpg-2140.mpg; this join's output is in " + kTrash + "."}},
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     false,
                     true,
-                    "The output is not under its name",
+                    "The output is kept as mpg-2140 (earlier).mpg",
                     "Joined 1 file (5 bytes); the earlier mpg-2140.mpg is in use by another program; this join's "
                     "output is kept as mpg-2140 (earlier).mpg",
                     {"The earlier mpg-2140.mpg is in use by another program"}},

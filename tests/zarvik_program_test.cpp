@@ -71,12 +71,33 @@ TEST_F(CommandLineRun, EachInputNotJoinedIsSaidAndTheRunFails) {
 
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(lines_of(run.err), (std::vector<std::string>{
-                                     "zarvik: : No such file or directory",
+                                     "zarvik: '': No such file or directory",
                                      "zarvik: -x: No such file or directory",
                                      "zarvik: b-folder: Is a folder",
                                      "zarvik: nothere: No such file or directory",
                                  }));
     EXPECT_EQ(read_file(the_output_in(program_folder.path())), "ac");
+}
+
+// A name with a control character is one quoted line wherever it is said:
+// an input's, and the output's path on standard output, whose folder may
+// hold one too.
+TEST(ControlCharacterRun, NamesStayOneLineAndReachNoTerminal) {
+    TempFolder top;
+    const std::string folder = top / "Zarvik\nclips/";
+    mkdir(folder.c_str(), 0755);
+    const std::string program = install_program(folder);
+    write_file(top / "a.mpg", "a");
+    const auto run = run_program(program, {"a.mpg", "new\nline.mpg", "red\x1B[31m.mpg"},
+                                 RunOptions{.working_directory = top.path()});
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err,
+              "zarvik: 'new'$'\\n''line.mpg': No such file or directory\n"
+              "zarvik: 'red'$'\\033''[31m.mpg': No such file or directory\n");
+    const std::string output = the_output_in(folder);
+    const std::string folder_shown = "'" + top.path() + "Zarvik'$'\\n''clips/";
+    EXPECT_EQ(run.out, folder_shown + output.substr(output.rfind('/') + 1) + "'\n");
 }
 
 // The user's collation decides the order, whether the paths need it loaded

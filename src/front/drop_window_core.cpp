@@ -28,7 +28,7 @@ const JoinOutcome* DropWindowCore::nothing_to_join(const std::vector<std::string
 const JoinOutcome* DropWindowCore::join_finished() {
     const std::optional<JoinReport> report = worker_.take_report();
     if (!report) return nullptr;
-    report_failures(*report, stderr);
+    report_failures(*report);
     last_outcome_ = outcome_of(*report, not_joined_items_);
     not_joined_items_.clear();
     return &*last_outcome_;
@@ -50,7 +50,7 @@ bool DropWindowCore::may_close(const std::function<bool()>& ask) {
     // next step (the engine then leaves nothing under the final name) rather
     // than keep the program alive, window gone, until it ends.
     if (const std::optional<JoinReport> report = worker_.abandon()) {
-        report_failures(*report, stderr);
+        report_failures(*report);
         last_outcome_ = outcome_of(*report, not_joined_items_);
     }
     not_joined_items_.clear();

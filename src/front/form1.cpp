@@ -5,31 +5,12 @@
 
 #include "front/executable_path.h"
 #include "front/report_words.h"
-#include "front/join_outcome.h"
-#include "front/text_out.h"
-#include "join/system_error.h"
+#include "front/say.h"
 
 namespace zarvik {
 
-void report_failures(const JoinReport& report, std::FILE* stream) {
-    const auto tell = [stream](const std::string& line) { put_text(stream, "zarvik: " + line + "\n"); };
-    for (const InputReport& input : report.inputs) {
-        if (input.status != InputStatus::Joined && input.status != InputStatus::NotAttempted)
-            tell(input.path + ": " + not_joined_reason(report, input));
-        else if (input.status == InputStatus::Joined && input.format != ClipFormat::Other)
-            tell(input.path + ": " + clip_format_warning(input.format));
-    }
-    if (report.nothing_joined)
-        tell("nothing joined; " + report.output_path + " not made");
-    else if (report.output_error != 0) {
-        tell(report.output_path + ": " + system_error_text(report.output_error));
-        const std::string advice = where_outputs_go(report);
-        if (!advice.empty()) tell(advice);
-    }
-    else if (report.abandoned)
-        tell(report.output_path + ": Join abandoned");
-    else if (const std::string aside = set_aside_sentence(report); !aside.empty())
-        tell(aside);
+void report_failures(const JoinReport& report) {
+    for (const std::string& line : report_lines(report)) say(line);
 }
 
 Form1::LoadResult Form1::Form_Load(CommandLine command_line, const std::string& executable_path,

@@ -4,7 +4,6 @@
 // command-line run uses it alone, with no GUI library loaded.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,11 +14,8 @@
 
 namespace zarvik {
 
-// One line per input that was not joined, one per joined input of a format that
-// does not join well, and one for an output that was not made or could not be
-// put in place: "zarvik: PATH: REASON"; and one that says where a finished
-// output went that does not stand under the output's name.
-void report_failures(const JoinReport& report, std::FILE* stream);
+// Says report_lines() on standard error, a line each.
+void report_failures(const JoinReport& report);
 
 class Form1 {
 public:

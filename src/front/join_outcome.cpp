@@ -5,6 +5,7 @@
 
 #include "front/executable_path.h"
 #include "front/report_words.h"
+#include "front/say.h"
 #include "join/system_error.h"
 
 namespace zarvik {
@@ -15,6 +16,12 @@ const char* const kIdleTip = "Drop video clips here to join them";
 const char* const kBusyTip = "A join is running: drop more clips when it is done";
 
 std::string files(int count) { return count == 1 ? "1 file" : std::to_string(count) + " files"; }
+
+// "both files", "all 3 files": every file of the drop.
+std::string all_files(int count) {
+    if (count == 1) return "1 file";
+    return count == 2 ? "both files" : "all " + std::to_string(count) + " files";
+}
 
 // The folder an output is in, as a file manager shows it: without its
 // trailing separator, unless that is all there is ("/", "C:\").
@@ -29,9 +36,20 @@ std::string lines(const std::vector<std::string>& items) {
     return text;
 }
 
+// Said of an output that was not made: whatever stood under its name before
+// stands there still.
+std::string earlier_untouched(const std::string& name) { return "Any earlier " + name + " is untouched."; }
+
+// The headline of a join whose own output lost the name to another: where
+// the user finds it.
+std::string own_output_set_aside(const SetAsideOutput& aside) {
+    if (aside.place == SetAsidePlace::Trash) return "The output went to " + trash_place(aside.path);
+    return "The output is kept as " + shown_name(aside.path.substr(aside.path.find_last_of("/\\") + 1));
+}
+
 }  // namespace
 
-std::string not_a_local_file(const std::string& item) { return item + ": not a local file"; }
+std::string not_a_local_file(const std::string& item) { return shown_name(item) + ": not a local file"; }
 
 std::string size_in_words(std::uint64_t bytes) {
     // Thousands, as the units' names mean them (and as disks are sold and
@@ -51,7 +69,7 @@ std::string where_outputs_go(const JoinReport& report) {
     // A disk that fails and is made read-only during the join says "not
     // allowed" too; moving the program would not help there.
     if (!report.output_not_begun || !is_not_allowed(report.output_error)) return "";
-    return "Outputs go beside the program, in " + shown_folder(folder_of(report.output_path)) +
+    return "Outputs go beside the program, in " + shown_name(shown_folder(folder_of(report.output_path))) +
            ", where writing is not allowed: move the program to a folder of yours, such as your Videos folder, "
            "and run it from there.";
 }
@@ -64,6 +82,7 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
                               ? report.output_path.substr(folder.size())
                               : report.output_path;
     outcome.output_made = report.output_in_place();
+    const std::string name = shown_name(outcome.output_name);
 
     int joined = 0;
     for (const InputReport& input : report.inputs) {
@@ -71,9 +90,9 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
             ++joined;
             outcome.output_size += input.size;
             if (input.format != ClipFormat::Other)
-                outcome.warnings.push_back(input.path + ": " + clip_format_warning(input.format));
+                outcome.warnings.push_back(shown_name(input.path) + ": " + clip_format_warning(input.format));
         } else if (input.status != InputStatus::NotAttempted) {
-            outcome.not_joined.push_back(input.path + ": " + not_joined_reason(report, input));
+            outcome.not_joined.push_back(shown_name(input.path) + ": " + not_joined_reason(report, input));
         }
     }
     outcome.not_joined.insert(outcome.not_joined.end(), not_joined_items.begin(), not_joined_items.end());
@@ -86,10 +105,10 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
     std::string set_aside_said = set_aside;
     if (!set_aside_said.empty()) set_aside_said[0] = static_cast<char>(std::toupper(set_aside_said[0]));
     if (outcome.output_made) {
-        outcome.summary = "Joined " + files(joined) + " into " + outcome.output_name + " (" + size + ")";
-        outcome.what_became = outcome.output_name + " was made from " +
-                              (outcome.not_joined.empty() ? "all " : "the rest, ") + files(joined) + " (" + size +
-                              "), in " + shown_folder(folder) + ".";
+        outcome.summary = "Joined " + files(joined) + " into " + name + " (" + size + ")";
+        outcome.what_became = name + " was made from " +
+                              (outcome.not_joined.empty() ? all_files(joined) : "the rest, " + files(joined)) + " (" +
+                              size + "), in " + shown_name(shown_folder(folder)) + ".";
         if (!set_aside.empty()) {
             outcome.summary += "; " + set_aside;
             outcome.what_became += " " + set_aside_said + ".";
@@ -99,23 +118,22 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
         outcome.what_became = set_aside_said + ".";
     } else if (report.abandoned) {
         outcome.summary = "Join abandoned: no output made";
-        outcome.what_became = "The join was abandoned: " + outcome.output_name + " was not made.";
+        outcome.what_became = "The join was abandoned: " + name + " was not made.";
     } else if (report.output_error != 0) {
         const std::string reason = system_error_text(report.output_error);
         outcome.summary = "No output made: " + reason;
         // Whether an earlier file of that name is there is not known here:
         // only that it was not touched.
-        outcome.what_became = outcome.output_path + " could not be made: " + reason + ". An earlier " +
-                              outcome.output_name + ", if any, is as it was.";
+        outcome.what_became =
+            shown_name(outcome.output_path) + " could not be made: " + reason + ". " + earlier_untouched(name);
         const std::string advice = where_outputs_go(report);
         if (!advice.empty()) outcome.what_became += "\n\n" + advice;
     } else {
         outcome.summary = "Nothing joined: no output made";
-        outcome.what_became = "Nothing could be joined, so no output was made; an earlier " + outcome.output_name +
-                              ", if any, is as it was.";
+        outcome.what_became = "Nothing could be joined, so no output was made. " + earlier_untouched(name);
     }
     if (!outcome.output_made && report.set_aside)
-        outcome.headline = "The output is not under its name";
+        outcome.headline = own_output_set_aside(*report.set_aside);
     else if (!outcome.output_made)
         outcome.headline = "No output was made";
     else if (outcome.failed)

@@ -63,22 +63,8 @@ bool something_at(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-void print_usage(std::FILE* stream) {
-    std::fputs(
-        "usage: zarvik [--] FILE...\n"
-        "       zarvik [--null] --files-from LIST [FILE...]\n"
-        "       zarvik              (opens the drop window)\n"
-        "Joins the files byte for byte, in alphabetical order of their paths without regard\n"
-        "to case, into mpg-HHMM.mpg (the hour and minute) in the folder that holds the program.\n"
-        "  --help             show this and end\n"
-        "  --version          show the version and end\n"
-        "  --files-from LIST  join the files LIST names too, one path a line (- reads\n"
-        "                     standard input); for a list longer than a command line\n"
-        "  --null, -0         the paths in LIST end in a NUL byte (find -print0)\n"
-        "  --                 every later argument is a file, even one named --help\n",
-        stream);
-}
+void print_usage(std::FILE* stream) { std::fputs(usage_text().c_str(), stream); }
 
-void print_version(std::FILE* stream) { std::fputs("zarvik " ZARVIK_VERSION "\n", stream); }
+void print_version(std::FILE* stream) { std::fputs(version_text().c_str(), stream); }
 
 }  // namespace zarvik

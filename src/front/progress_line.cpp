@@ -38,9 +38,9 @@ void ProgressLine::update(const JoinProgress& progress) {
     last_shown_ = now;
 }
 
-void ProgressLine::erase() {
+void ProgressLine::erase(std::size_t echoed) {
     if (shown_length_ == 0) return;
-    std::fprintf(terminal_, "\r%*s\r", static_cast<int>(shown_length_), "");
+    std::fprintf(terminal_, "\r%*s\r", static_cast<int>(shown_length_ + echoed), "");
     std::fflush(terminal_);
     shown_length_ = 0;
 }

@@ -29,8 +29,10 @@ public:
     // never abandons the join.
     JoinProgressHook hook();
     void update(const JoinProgress& progress);
-    // Leaves the line empty, the cursor at its start, for what is said next.
-    void erase();
+    // Leaves the line empty, the cursor at its start, for what is said next;
+    // `echoed` more columns for what the terminal echoed after the text (the
+    // "^C" of Ctrl+C).
+    void erase(std::size_t echoed = 0);
 
 private:
     std::FILE* terminal_;

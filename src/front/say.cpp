@@ -35,6 +35,8 @@ void append_escaped(std::string& out, unsigned char byte) {
 std::string shown_name(std::string_view name) {
     bool has_control = false;
     for (std::size_t i = 0; i < name.size() && !has_control; ++i) has_control = control_length(name, i) > 0;
+    // An empty name would leave "zarvik: : reason".
+    if (name.empty()) return "''";
     if (!has_control) return std::string(name);
 
     // Plain runs in '...' (a quote inside as '\''), controls in $'...'.

@@ -1,10 +1,14 @@
 #include "front/start_up.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "front/command_line_words.h"
 #include "front/path_list.h"
+#include "front/program_options.h"
+#include "front/report_words.h"
 #include "front/say.h"
+#include "front/text_out.h"
 
 namespace zarvik {
 namespace {
@@ -42,7 +46,7 @@ Form1::LoadResult start_up(Form1& form, CommandLine command_line, const std::str
             print_version(stdout);
             return ended(0);
         case StartRequest::NoFiles:
-            std::fputs("zarvik: no files after --\n", stderr);
+            say(no_files_after_dashes());
             print_usage(stderr);
             return ended(1);
         case StartRequest::BadOption:
@@ -54,6 +58,18 @@ Form1::LoadResult start_up(Form1& form, CommandLine command_line, const std::str
     }
     if (!add_listed_paths(options, command_line)) return ended(1);
     return form.Form_Load(std::move(command_line), executable_path, progress);
+}
+
+int end_command_line_join(const JoinReport& report, ProgressLine& progress, bool stopped) {
+    // A stop by Ctrl+C leaves "^C" after the line.
+    progress.erase(stopped ? 2 : 0);
+    report_failures(report);
+    // One line, the output's whole path, for `out=$(zarvik *.mpg)` and for
+    // a user who would not otherwise know where it went.
+    if (report.output_in_place()) {
+        put_text(stdout, output_path_line(report) + "\n");
+    }
+    return report.everything_joined() ? 0 : 1;
 }
 
 }  // namespace zarvik

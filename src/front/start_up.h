@@ -8,6 +8,7 @@
 #include "front/command_line.h"
 #include "front/form1.h"
 #include "front/program_options.h"
+#include "front/progress_line.h"
 
 namespace zarvik {
 
@@ -15,6 +16,12 @@ namespace zarvik {
 // `progress` sees a command-line join.
 Form1::LoadResult start_up(Form1& form, CommandLine command_line, const std::string& executable_path,
                            const JoinProgressHook& progress = {});
+
+// How every command-line join ends, whatever the platform: the progress line
+// erased, the report's lines said on standard error, the output's path on
+// standard output. `stopped`: by a signal, whose key the terminal may have
+// echoed. Returns the exit status.
+int end_command_line_join(const JoinReport& report, ProgressLine& progress, bool stopped = false);
 
 // Adds the paths of `options`' lists to `command_line`. False, having said
 // which list is bad and why, when one cannot be read whole, when one

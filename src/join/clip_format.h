@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <span>
-#include <string>
 
 namespace zarvik {
 
@@ -21,11 +20,5 @@ inline constexpr std::size_t kClipFormatHeadSize = 512;
 
 // `head` is the file's first bytes (fewer when the file is shorter).
 ClipFormat clip_format_of(std::span<const unsigned char> head);
-
-// "an MP4 or QuickTime file", for a sentence; "" for Other.
-const char *clip_format_name(ClipFormat format);
-
-// What joining such a file gives, for "zarvik: PATH: WARNING"; "" for Other.
-std::string clip_format_warning(ClipFormat format);
 
 }  // namespace zarvik

@@ -32,26 +32,6 @@ void note_opening(const InputFile& file, InputReport& input) {
 
 }  // namespace
 
-std::string InputReport::reason() const {
-    switch (status) {
-        case InputStatus::Joined:
-            return "joined";
-        case InputStatus::NotRegularFile:
-            // Only a folder carries an error here; the platforms' own words for
-            // it ("Is a directory", "not supported on a directory") are not
-            // the ones a user of a file manager knows.
-            return error != 0 ? "Is a folder" : "Not a regular file";
-        case InputStatus::ChangedWhileCopying:
-            return "File changed while it was being joined";
-        case InputStatus::EndedEarlyUnchanged:
-            return "Ended before its stated size without having changed";
-        case InputStatus::NotAttempted:
-            return "Not joined";
-        default:
-            return system_error_text(error);
-    }
-}
-
 bool JoinReport::everything_joined() const {
     if (!output_in_place()) return false;
     for (const InputReport& input : inputs)

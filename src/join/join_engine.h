@@ -34,9 +34,6 @@ struct InputReport {
     int error = 0;  // the platform's error code (errno on POSIX), where the status has one
     std::uint64_t size = 0;  // length when opened
     ClipFormat format = ClipFormat::Other;  // told by its first bytes when it was opened
-
-    // The reason in words, for "zarvik: PATH: REASON".
-    std::string reason() const;
 };
 
 struct JoinReport {

@@ -22,7 +22,7 @@
 
 #include "faults/fault_support.h"
 #include "faults/scratch_file_system.h"
-#include "front/form1.h"
+#include "front/report_words.h"
 #include "join/join_engine.h"
 #include "join/sorted_file_list.h"
 #include "support/test_support.h"
@@ -379,13 +379,8 @@ TEST_P(ChangedWhileCopied, IsTakenBackOutWholeAndSaid) {
         ASSERT_EQ(report.output_error, 0) << std::strerror(report.output_error);
         EXPECT_EQ(report.inputs[0].status, InputStatus::Joined);
         EXPECT_EQ(report.inputs[2].status, InputStatus::Joined);
-        char* said = nullptr;
-        std::size_t said_size = 0;
-        FILE* stream = open_memstream(&said, &said_size);
-        report_failures(report, stream);
-        std::fclose(stream);
-        const std::string err(said, said_size);
-        std::free(said);
+        std::string err;
+        for (const std::string& line : report_lines(report)) err += "zarvik: " + line + "\n";
         EXPECT_EQ(report.inputs[1].status, InputStatus::ChangedWhileCopying);
         EXPECT_EQ(err, failure_line(b, "File changed while it was being joined"));
         EXPECT_TRUE(holds_concatenation(output, {a, c}));

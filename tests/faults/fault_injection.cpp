@@ -12,6 +12,8 @@
 //   ZARVIK_FAULT_GROW_PATH=PATH    the file opened as PATH grows by 1 MiB the
 //                                  moment it is first read, as a clip being
 //                                  recorded does right after it was opened;
+//   ZARVIK_FAULT_SLOW_PATH=PATH    the file opened as PATH reads as from a slow
+//                                  USB stick: 64 KiB a call, 20 ms each;
 //   ZARVIK_FAULT_PAUSE_AT=WHEN     the program stops, once, when it makes its
 //   ZARVIK_FAULT_PAUSE_DIR=DIR     output (WHEN=output: before it has opened
 //                                  any input) or flushes it to publish it
@@ -32,6 +34,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <cerrno>
@@ -95,12 +98,15 @@ int failing_error() {
 }
 
 std::atomic<int> growing_fd{-1};
+std::atomic<int> slow_fd{-1};
 
 void note_opened(const char* path, int fd) {
     const char* failing = std::getenv("ZARVIK_FAULT_READ_PATH");
     if (fd >= 0 && failing != nullptr && std::strcmp(path, failing) == 0) failing_fd = fd;
     const char* growing = std::getenv("ZARVIK_FAULT_GROW_PATH");
     if (fd >= 0 && growing != nullptr && std::strcmp(path, growing) == 0) growing_fd = fd;
+    const char* slow = std::getenv("ZARVIK_FAULT_SLOW_PATH");
+    if (fd >= 0 && slow != nullptr && std::strcmp(path, slow) == 0) slow_fd = fd;
 }
 
 // Appends 1 MiB to the growing file, once, before its first read.
@@ -118,6 +124,11 @@ void grow_before_reading(int fd) {
 // How many of `count` bytes at the fd's offset may be read: -1 with the
 // chosen errno past the failing point.
 ssize_t readable(int fd, std::size_t count) {
+    if (fd >= 0 && fd == slow_fd) {
+        const timespec pause{0, 20'000'000};
+        nanosleep(&pause, nullptr);
+        count = std::min<std::size_t>(count, 64 * 1024);
+    }
     if (fd < 0 || fd != failing_fd) return static_cast<ssize_t>(count);
     const char* after = std::getenv("ZARVIK_FAULT_READ_AFTER");
     const off_t limit = after != nullptr ? static_cast<off_t>(std::atoll(after)) : 0;

@@ -232,7 +232,8 @@ void inject_faults(testing::RunOptions& options, const std::vector<std::string>&
 }
 
 std::string failure_line(const std::string& path, const std::string& reason) {
-    return "zarvik: " + path + ": " + reason + "\n";
+    // An empty name is shown as the shell would write it, not as nothing.
+    return "zarvik: " + (path.empty() ? std::string("''") : path) + ": " + reason + "\n";
 }
 
 }  // namespace zarvik::faults

@@ -64,7 +64,7 @@ TEST_P(PowerCut, RightAfterDoneKeepsTheWholeNewOutput) {
         }
         ++whole_new;
         const std::string trash = folder + own_trash_name();
-        if (run.err.find(" is in the Trash") == std::string::npos) {
+        if (run.err.find(" is in the trash folder " + trash + "\n") == std::string::npos) {
             EXPECT_TRUE(holds_concatenation(folder + name.substr(0, 8) + " (earlier).mpg", {earlier})) << run.err;
             continue;
         }

@@ -235,8 +235,9 @@ TEST_F(TrashUnderAttack, TheEarlierOutputLandsOnlyInAFolderOfTheUsersOwn) {
             EXPECT_EQ(run.err, "zarvik: the earlier " + outcome.name + " is kept as " +
                                    outcome.name.substr(0, 8) + " (earlier).mpg\n");
         } else {
-            EXPECT_EQ(run.err, "zarvik: the earlier " + outcome.name + " is in the Trash\n");
             const std::string trash = std::filesystem::path(expected).parent_path().parent_path();
+            // A volume's trash folder is named: not every file manager shows it as the Trash.
+            EXPECT_EQ(run.err, "zarvik: the earlier " + outcome.name + " is in the trash folder " + trash + "\n");
             EXPECT_TRUE(only_theirs(trash, volume_.user));
             const std::string record = "[Trash Info]\nPath=program/" + outcome.name + "\nDeletionDate=";
             EXPECT_EQ(read_file(trash + "/info/" + outcome.name + ".trashinfo").substr(0, record.size()), record);

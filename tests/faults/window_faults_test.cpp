@@ -187,7 +187,7 @@ TEST_F(WindowFaults, ClosedAtPointsSpreadOverAJoin) {
         }
         empty_trash();
         if (was_running && outcome == "previous") {
-            EXPECT_NE(said.find("Join abandoned"), std::string::npos) << said;
+            EXPECT_NE(said.find("zarvik: the join was stopped: "), std::string::npos) << said;
         }
         ++seen[(was_running ? "closed mid-join, " : "closed after the join, ") + outcome];
     }

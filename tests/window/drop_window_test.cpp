@@ -396,7 +396,7 @@ TEST_F(DropWindowTest, ClosingDuringAJoinAbandonsItAndLeavesNothing) {
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(window.join_worker().running()) << "closed with the join still going";
     EXPECT_FALSE(window.isVisible());
-    EXPECT_NE(printed.find(": Join abandoned"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("zarvik: the join was stopped: "), std::string::npos) << printed;
     // Let anything the join had queued arrive: it must not bring the output back.
     QCoreApplication::processEvents();
     EXPECT_EQ(folder_entries(program_folder.path()), std::vector<std::string>{});
@@ -428,7 +428,7 @@ TEST_F(DropWindowTest, TheUserIsAskedBeforeAJoinIsAbandoned) {
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.join_worker().running());
-    EXPECT_NE(printed.find(": Join abandoned"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("zarvik: the join was stopped: "), std::string::npos) << printed;
     EXPECT_EQ(folder_entries(program_folder.path()), std::vector<std::string>{});
 }
 

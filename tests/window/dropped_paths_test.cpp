@@ -70,7 +70,7 @@ TEST(DroppedPaths, ReportsEachItemLeftOut) {
     data.setUrls({QUrl(QStringLiteral("https://example.com/a.mpg")), QUrl::fromLocalFile(QStringLiteral("/clips/a.mpg")),
                   QUrl(QStringLiteral("ftp://example.com/b.mpg"))});
     ::testing::internal::CaptureStderr();
-    report_rejected(dropped_paths(data), stderr);
+    report_rejected(dropped_paths(data));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "zarvik: https://example.com/a.mpg: not a local file\n"
               "zarvik: ftp://example.com/b.mpg: not a local file\n");

@@ -501,7 +501,7 @@ TEST(Words, AFullOutputDiskIsSaidAsSuch) {
         EXPECT_EQ(not_joined_reason(report, input), "Not joined: the output's disk is full (mpg-0504.mpg)");
     }
     input.error = ERROR_ACCESS_DENIED;
-    EXPECT_EQ(not_joined_reason(report, input), input.reason());
+    EXPECT_EQ(not_joined_reason(report, input), input_reason(input));
 }
 
 TEST(Program, LeftoverTemporariesAreClearedButNeverAnInput) {

@@ -45,7 +45,7 @@ void close_others_on_exec() {
 int copy_in_memory(int program) {
     const int copy = memfd_create(kNotifierName, MFD_CLOEXEC);
     if (copy < 0) return -1;
-    static char buffer[1 << 16];
+    char buffer[16384];
     for (off_t at = 0;;) {
         const ssize_t got = pread(program, buffer, sizeof buffer, at);
         if (got < 0 && errno == EINTR) continue;

@@ -37,14 +37,12 @@ ListSource::~ListSource() {
 
 std::size_t ListSource::read(char* buffer, std::size_t size) {
     if (error_ != 0) return 0;
-    for (;;) {
-        const ssize_t got = ::read(descriptor(handle_), buffer, size);
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) {
-            error_ = errno;
-            return 0;
-        }
-    }
+    // Not tried again on EINTR: the only signals caught are the ones that
+    // stop a run (Ctrl+C while a list is typed on the terminal).
+    const ssize_t got = ::read(descriptor(handle_), buffer, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    error_ = errno;
+    return 0;
 }
 
 }  // namespace zarvik

@@ -13,10 +13,12 @@
 #include <new>
 
 #include "front/command_line.h"
+#include "front/command_line_words.h"
 #include "front/executable_path.h"
 #include "front/form1.h"
 #include "front/notification_text.h"
 #include "front/posix/desktop_notification.h"
+#include "front/posix/stop_signals.h"
 #include "front/posix/window_module.h"
 #include "front/progress_line.h"
 #include "front/say.h"
@@ -31,23 +33,23 @@ int start(int argc, char** argv, const std::string& executable) {
     zarvik::Form1 form;
     const bool notifying = argc > 1 && zarvik::notification_wanted();
 
+    // The window has its own ways to stop a join; a command-line run stops
+    // at Ctrl+C, a closed terminal or a kill by saying what became of it.
+    if (argc > 1) zarvik::catch_stop_signals();
     zarvik::ProgressLine progress(stderr);
-    const auto load = zarvik::start_up(form, zarvik::command_line_from_arguments(argc, argv), executable,
-                                       isatty(STDERR_FILENO) ? progress.hook() : zarvik::JoinProgressHook{});
+    const auto load = zarvik::start_up(
+        form, zarvik::command_line_from_arguments(argc, argv), executable,
+        zarvik::stopping_at_signal(isatty(STDERR_FILENO) ? progress.hook() : zarvik::JoinProgressHook{}));
     if (load.show_window) return zarvik::run_window(form.OutputFolder, argc, argv);
-    if (!load.joined) return load.exit_status;
-
-    progress.erase();
-    const zarvik::JoinReport& report = load.report;
-    zarvik::report_failures(report, stderr);
-    // One line, the output's whole path, for `out=$(zarvik *.mpg)` and for
-    // a user who would not otherwise know where it went.
-    if (report.output_in_place()) {
-        std::printf("%s\n", report.output_path.c_str());
-        std::fflush(stdout);
+    if (!load.joined) {
+        if (zarvik::stop_signal() != 0) zarvik::end_by_signal(zarvik::stop_signal());
+        return load.exit_status;
     }
-    if (notifying) zarvik::show_notification(zarvik::notification_text(report), report.output_path);
-    return load.exit_status;
+
+    const int exit_status = zarvik::end_command_line_join(load.report, progress, zarvik::stop_signal() != 0);
+    if (zarvik::stop_signal() != 0) zarvik::end_by_signal(zarvik::stop_signal());
+    if (notifying) zarvik::show_notification(zarvik::notification_text(load.report), load.report.output_path);
+    return exit_status;
 }
 
 int run(int argc, char** argv) {
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
     // just what may be impossible here.
     kept_back = std::malloc(64 * 1024);
     if (kept_back == nullptr) {
-        zarvik::say("out of memory");
+        zarvik::say(zarvik::kOutOfMemory);
         return 1;
     }
     std::set_new_handler(give_back_kept_memory);
@@ -95,7 +97,7 @@ int main(int argc, char** argv) {
         if (argc > 0 && std::strcmp(argv[0], zarvik::kNotifierName) == 0) return zarvik::run_notifier(argc, argv);
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
-        zarvik::say("out of memory");  // said without asking for memory
+        zarvik::say(zarvik::kOutOfMemory);  // said without asking for memory
     } catch (const std::exception& failure) {
         zarvik::say(failure.what());
     }

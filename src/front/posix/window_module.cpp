@@ -8,8 +8,10 @@
 #include <string>
 
 #include "front/build_identity.h"
+#include "front/command_line_words.h"
 #include "front/posix/loadable_file.h"
 #include "front/program_options.h"
+#include "front/say.h"
 
 namespace zarvik {
 
@@ -24,16 +26,14 @@ bool set(const char* variable) {
 
 std::string foreign_build_problem(const char* module_build) {
     if (module_build != nullptr && std::string(module_build) == ZARVIK_BUILD_IDENTITY) return "";
-    return std::string("the window module is from another build (") +
-           (module_build != nullptr ? module_build : "one that names no build") + ") than this program (" +
-           ZARVIK_BUILD_IDENTITY + "); install the program and its window module together";
+    return window_of_another_build(module_build != nullptr ? module_build : "", ZARVIK_BUILD_IDENTITY);
 }
 
 int run_window(const std::string& folder, int argc, char** argv) {
     // Over ssh or on a console there is nothing to show the window on; say
     // how the program is used there instead of letting the toolkit abort.
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
-        std::fputs("zarvik: no display to show the window on\n", stderr);
+        say(no_display());
         print_usage(stderr);
         return 1;
     }
@@ -43,14 +43,11 @@ int run_window(const std::string& folder, int argc, char** argv) {
     // checked is the one loaded.
     const LoadableFile loadable = open_loadable(folder, kWindowModuleName);
     if (loadable.fd < 0 && !loadable.untrusted) {
-        std::fprintf(stderr, "zarvik: cannot load the window: %s\n", loadable.problem.c_str());
+        say(window_not_loaded(loadable.problem));
         return 1;
     }
     if (loadable.fd < 0) {
-        std::fprintf(stderr,
-                     "zarvik: the window is not loaded: %s, and code put there would run as you; only what none but "
-                     "you, root or the program's owner can change is loaded\n",
-                     loadable.problem.c_str());
+        say(window_not_trusted(loadable.problem));
         return 1;
     }
     const std::string opened = "/proc/self/fd/" + std::to_string(loadable.fd);
@@ -60,17 +57,17 @@ int run_window(const std::string& folder, int argc, char** argv) {
         // Said with the module's own path, not the descriptor's it was loaded through.
         std::string why = dlerror();
         if (why.starts_with(opened)) why.replace(0, opened.size(), path);
-        std::fprintf(stderr, "zarvik: cannot load the window: %s\n", why.c_str());
+        say(window_not_loaded(why));
         return 1;
     }
     const auto* module_build = static_cast<const char*>(dlsym(module, kWindowBuildIdentity));
     if (const std::string problem = foreign_build_problem(module_build); !problem.empty()) {
-        std::fprintf(stderr, "zarvik: %s: %s\n", path.c_str(), problem.c_str());
+        say_about(path, problem);
         return 1;
     }
     auto entry = reinterpret_cast<WindowEntryPoint>(dlsym(module, kWindowEntryPoint));
     if (entry == nullptr) {
-        std::fprintf(stderr, "zarvik: %s: no %s\n", path.c_str(), kWindowEntryPoint);
+        say_about(path, std::string("no ") + kWindowEntryPoint);
         return 1;
     }
     // The module stays loaded until the program ends: Qt does not like being

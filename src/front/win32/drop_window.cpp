@@ -16,9 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "front/command_line_words.h"
 #include "front/drop_window_core.h"
 #include "front/join_outcome.h"
+#include "front/say.h"
 #include "front/window_layout.h"
+#include "join/system_error.h"
 #include "front/windows/resources.h"
 #include "front/windows/shortcut.h"
 #include "windows/wide_path.h"
@@ -524,14 +527,14 @@ void DropWindow::create() {
 
 int DropWindow::run(std::vector<std::string> paths, std::vector<std::string> not_joined) {
     if (FAILED(OleInitialize(nullptr))) {
-        std::fputs("zarvik: drag and drop is not available\n", stderr);
+        say(drag_and_drop_unavailable());
         return 1;
     }
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     create();
     if (window_ == nullptr) {
-        std::fprintf(stderr, "zarvik: cannot make the window: error %lu\n", GetLastError());
+        say(window_not_made(system_error_text(static_cast<int>(GetLastError()))));
         OleUninitialize();
         return 1;
     }
@@ -543,7 +546,7 @@ int DropWindow::run(std::vector<std::string> paths, std::vector<std::string> not
         close_when_told_ = true;
         join_drop(std::move(paths), std::move(not_joined));
         if (!joining() && core_.last() == nullptr) {
-            std::fputs("zarvik: the join could not be started\n", stderr);
+            say(join_not_started());
             DestroyWindow(window_);
             exit_status_ = 1;
         }

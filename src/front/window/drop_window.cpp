@@ -126,7 +126,7 @@ void DropWindow::dropEvent(QDropEvent* event) {
 
 void DropWindow::join_drop(const QMimeData& data) {
     DroppedPaths dropped = dropped_paths(data);
-    report_rejected(dropped, stderr);
+    report_rejected(dropped);
     std::vector<std::string> not_local_items;
     for (const QUrl& url : dropped.rejected)
         not_local_items.push_back(not_a_local_file(url.toDisplayString().toStdString()));

@@ -4,6 +4,7 @@
 #include <QMimeData>
 
 #include "front/join_outcome.h"
+#include "front/say.h"
 
 namespace zarvik {
 
@@ -61,10 +62,9 @@ bool carries_local_file(const QMimeData& data) {
     return found;
 }
 
-void report_rejected(const DroppedPaths& dropped, std::FILE* stream) {
+void report_rejected(const DroppedPaths& dropped) {
     for (const QUrl& url : dropped.rejected)
-        std::fprintf(stream, "zarvik: %s\n", not_a_local_file(url.toString().toLocal8Bit().toStdString()).c_str());
-    std::fflush(stream);
+        say(not_a_local_file(url.toString().toLocal8Bit().toStdString()));
 }
 
 }  // namespace zarvik

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QUrl>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +31,6 @@ DroppedPaths dropped_paths(const QMimeData& data);
 bool carries_local_file(const QMimeData& data);
 
 // "zarvik: URL: not a local file", one line for each item left out.
-void report_rejected(const DroppedPaths& dropped, std::FILE* stream);
+void report_rejected(const DroppedPaths& dropped);
 
 }  // namespace zarvik

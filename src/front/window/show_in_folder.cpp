@@ -9,7 +9,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <cstdio>
+#include "front/command_line_words.h"
+#include "front/say.h"
 
 namespace zarvik {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 void open_folder_of(const QString& file_path) {
     const QString folder = QFileInfo(file_path).path();
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        std::fprintf(stderr, "zarvik: %s: no program to open the folder with\n", QFile::encodeName(folder).constData());
+        say(no_program_to_open_folder(QFile::encodeName(folder).toStdString()));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <new>
 #include <string>
@@ -10,10 +11,13 @@
 #include <utility>
 
 #include "front/command_line.h"
+#include "front/command_line_words.h"
 #include "front/executable_path.h"
 #include "front/form1.h"
 #include "front/program_options.h"
 #include "front/progress_line.h"
+#include "front/report_words.h"
+#include "front/say.h"
 #include "front/start_up.h"
 #include "front/say.h"
 #include "front/text_out.h"
@@ -46,7 +50,7 @@ int run() {
 
     const std::string executable = zarvik::running_executable_path();
     if (executable.empty()) {
-        zarvik::say("the program's own path: " + zarvik::system_error_text(static_cast<int>(GetLastError())));
+        zarvik::say(zarvik::own_path_unknown(zarvik::system_error_text(static_cast<int>(GetLastError()))));
         return 1;
     }
     zarvik::Form1 form;
@@ -67,11 +71,11 @@ int run() {
     }
     // A pattern cannot be a file's name: one that matches nothing is said,
     // and the run fails, rather than the pattern being taken for a name.
-    for (const std::string& pattern : arguments.unmatched) zarvik::say_about(pattern, "no file matches");
+    for (const std::string& pattern : arguments.unmatched) zarvik::say_about(pattern, zarvik::no_file_matches());
     for (const std::string& item : followed.not_joined) zarvik::say(item);
     const bool left_out = !arguments.unmatched.empty() || !followed.not_joined.empty();
     if (left_out && command_line.paths.empty()) {
-        zarvik::say("nothing joined; no output made");
+        zarvik::say(zarvik::nothing_joined(zarvik::folder_of(executable) + zarvik::output_file_name(std::time(nullptr))));
         return 1;
     }
     zarvik::ProgressLine progress(stderr);
@@ -83,12 +87,8 @@ int run() {
     }
     if (!load.joined) return load.exit_status;
 
-    progress.erase();
-    zarvik::report_failures(load.report, stderr);
-    // One line, the output's whole path, for a script that goes on with it and
-    // for a user who would not otherwise know where it went.
-    if (load.report.output_in_place()) zarvik::put_text(stdout, load.report.output_path + "\n");
-    return left_out ? 1 : load.exit_status;
+    const int exit_status = zarvik::end_command_line_join(load.report, progress);
+    return left_out ? 1 : exit_status;
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ int main() {
     try {
         return run();
     } catch (const std::bad_alloc&) {
-        std::fputs("zarvik: out of memory\n", stderr);  // nothing more to allocate
+        zarvik::say(zarvik::kOutOfMemory);
     } catch (const std::exception& failure) {
         zarvik::say(failure.what());
     }

@@ -1,5 +1,6 @@
 #include "front/say.h"
 #include "front/text_out.h"
+#include "front/text_out.h"
 
 namespace zarvik {
 
