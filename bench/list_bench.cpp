@@ -21,6 +21,7 @@
 
 #include <unicode/ucol.h>
 
+#include "join/sort_keys.h"
 #include "join/sorted_file_list.h"
 
 namespace {
@@ -71,11 +72,15 @@ bool order_is_right() {
     UErrorCode status = U_ZERO_ERROR;
     UCollator* collator = ucol_open("", &status);
     ucol_setStrength(collator, UCOL_SECONDARY);
-    auto before = [&](const std::string& a, const std::string& b) {
+    // Each path is ordered by its absolute form (a relative one from here),
+    // ties by the path as given.
+    auto before = [&](const std::string& a_path, const std::string& b_path) {
+        const std::string a = zarvik::sorting_path(a_path).value_or(a_path);
+        const std::string b = zarvik::sorting_path(b_path).value_or(b_path);
         UErrorCode error = U_ZERO_ERROR;
         const UCollationResult order = ucol_strcollUTF8(collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
                                                         static_cast<int32_t>(b.size()), &error);
-        return order != UCOL_EQUAL ? order == UCOL_LESS : a < b;
+        return order != UCOL_EQUAL ? order == UCOL_LESS : a_path < b_path;
     };
     std::vector<std::string> expected = paths;
     std::sort(expected.begin(), expected.end(), before);

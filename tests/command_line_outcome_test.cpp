@@ -162,10 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NotificationCase{"AllJoined", report_of({input("/v/a.mpg", InputStatus::Joined, 2)}),
                          "Joined 1 file into mpg-2140.mpg (2 bytes)",
-                         "mpg-2140.mpg was made from all 1 file (2 bytes), in /home/u/Videos/Zarvik."},
+                         "mpg-2140.mpg was made from 1 file (2 bytes), in /home/u/Videos/Zarvik."},
         NotificationCase{"EarlierInTheTrash", with_earlier_in_trash(report_of({input("/v/a.mpg", InputStatus::Joined, 2)})),
                          "Joined 1 file into mpg-2140.mpg (2 bytes); the earlier mpg-2140.mpg is in the Trash",
-                         "mpg-2140.mpg was made from all 1 file (2 bytes), in /home/u/Videos/Zarvik. The earlier mpg-2140.mpg is in the Trash."},
+                         "mpg-2140.mpg was made from 1 file (2 bytes), in /home/u/Videos/Zarvik. The earlier mpg-2140.mpg is in the Trash."},
         NotificationCase{"SomeNotJoined",
                          with_earlier_in_trash(report_of({input("/v/a.mpg", InputStatus::Joined, 2),
                                                           input("/v/clips", InputStatus::NotRegularFile, 0, EISDIR)})),
@@ -174,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "/home/u/Videos/Zarvik. The earlier mpg-2140.mpg is in the Trash."},
         NotificationCase{"NothingJoined", report_of({input("/v/clips", InputStatus::NotRegularFile, 0, EISDIR)}, true),
                          "No output was made",
-                         "Not joined:\n/v/clips: Is a folder\n\nNothing could be joined, so no output was made; an earlier "
-                         "mpg-2140.mpg, if any, is as it was."}),
+                         "Not joined:\n/v/clips: Is a folder\n\nNothing could be joined, so no output was made. Any earlier "
+                         "mpg-2140.mpg is untouched."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

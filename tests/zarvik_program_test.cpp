@@ -56,7 +56,7 @@ TEST_F(CommandLineRun, JoinsIntoTheProgramsFolderInSortedOrder) {
     EXPECT_EQ(run.err, "");
     const std::string output = the_output_in(program_folder.path());
     EXPECT_EQ(run.out, output + "\n");  // the whole path, for out=$(zarvik ...)
-    EXPECT_EQ(read_file(output), "bAAccc");  // whole texts compare: "/" sorts before letters
+    EXPECT_EQ(read_file(output), "AAbccc");  // by absolute path: A.mpg, b/b.mpg, c.mpg
     const auto names = possible_output_names(before);
     EXPECT_NE(std::find(names.begin(), names.end(), output.substr(output.rfind('/') + 1)), names.end());
     EXPECT_EQ(folder_entries(inputs.path()), (std::vector<std::string>{"A.mpg", "b", "c.mpg"}));

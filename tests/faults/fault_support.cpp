@@ -122,6 +122,13 @@ std::vector<std::string> leftovers_in(const std::string& folder) {
     return left;
 }
 
+void age_temporaries(const std::string& folder) {
+    const std::time_t long_ago = std::time(nullptr) - 2 * 3600;
+    const timespec times[2] = {{long_ago, 0}, {long_ago, 0}};
+    for (const std::string& name : testing::folder_entries(folder))
+        if (name.starts_with(".zarvik-")) utimensat(AT_FDCWD, (folder + name).c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
 bool appears_within(const std::string& path, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!testing::exists(path) && std::chrono::steady_clock::now() < deadline)

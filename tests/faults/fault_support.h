@@ -37,6 +37,10 @@ using testing::outputs_in;
 // top of a file system other than the home trash's): a temporary left
 // behind, most likely.
 std::vector<std::string> leftovers_in(const std::string& folder);
+// Puts the last writing of every temporary in `folder` two hours back, as if
+// the run that left it had died long ago: a run leaves a recent one alone
+// where some processes cannot be looked at (it may be a live run's).
+void age_temporaries(const std::string& folder);
 // ".Trash-UID": the trash of this user at the top of a file system.
 std::string own_trash_name();
 

@@ -95,8 +95,20 @@ TEST_P(KilledJoin, LeavesThePreviousOrTheWholeNewOutput) {
     auto temporaries = [&] {
         std::vector<std::string> found;
         for (const std::string& name : leftovers_in(program_folder.path()))
-            if (name.size() == 19 && name.starts_with(".zarvik-") && name.ends_with(".part")) found.push_back(name);
+            if (name.starts_with(".zarvik-") && (name.ends_with(".part") || name.ends_with(".mpg")))
+                found.push_back(name);
         return found;
+    };
+    // A temporary that held a whole join, kept by a later run as recovered:
+    // the new output, whole, or the previous one. Takes them out of `left`.
+    auto without_recovered = [&](std::vector<std::string> left) {
+        std::erase_if(left, [&](const std::string& name) {
+            if (name.find(" (recovered") == std::string::npos) return false;
+            const std::string path = program_folder / name;
+            EXPECT_TRUE(holds_concatenation(path, inputs) || holds_concatenation(path, {previous})) << name;
+            return true;
+        });
+        return left;
     };
     int temporaries_seen = 0;
     std::size_t temporaries_before = 0;
@@ -130,7 +142,7 @@ TEST_P(KilledJoin, LeavesThePreviousOrTheWholeNewOutput) {
         // A killed run may leave its temporary behind: named before it was
         // complete (no O_TMPFILE), or for a moment before it took the final
         // name. A run that finishes clears them all away.
-        std::vector<std::string> left = leftovers_in(program_folder.path());
+        std::vector<std::string> left = without_recovered(leftovers_in(program_folder.path()));
         const std::vector<std::string> temporary = temporaries();
         EXPECT_LE(temporary.size(), run.signal == SIGKILL ? temporaries_before + 1 : 0u);
         temporaries_seen += temporary.size() > temporaries_before;
@@ -163,6 +175,7 @@ TEST_P(KilledJoin, LeavesThePreviousOrTheWholeNewOutput) {
         // run would.
         if (temporaries_before >= 3) {
             const auto kill_after = std::exchange(options.kill_after_microseconds, std::nullopt);
+            age_temporaries(program_folder.path());
             EXPECT_EQ(run_program(program, inputs, options).exit_status, 0);
             EXPECT_EQ(temporaries(), std::vector<std::string>{});
             temporaries_before = 0;
@@ -177,9 +190,10 @@ TEST_P(KilledJoin, LeavesThePreviousOrTheWholeNewOutput) {
     }
     // A last run, to its end, clears away whatever the killed ones left.
     options.kill_after_microseconds.reset();
+    age_temporaries(program_folder.path());
     run = run_program(program, inputs, options);
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(leftovers_in(program_folder.path()), expected_leftovers);
+    EXPECT_EQ(without_recovered(leftovers_in(program_folder.path())), expected_leftovers);
     if (GetParam().named_temporary) {
         EXPECT_GT(temporaries_seen, 0) << "no run wrote under a temporary name: the preload did not take";
     }

@@ -114,33 +114,55 @@ TEST_P(LeftoverTemporaries, NamedOrReadOnesAreKeptTheOthersAreGivenNamesTheUserK
 
 // What a reading run really does: it names the leftover on its command line,
 // and opens it only when its turn comes. Another run that ends before then
-// must leave it.
+// must leave it, however it is named: by its own name, or through a link,
+// from any folder. The leftover is old: only the name tells it is wanted.
+struct Naming {
+    const char* name;
+    bool through_link;
+    bool relative;  // from the reading run's working folder
+};
+
 TEST_P(LeftoverTemporaries, OneAnotherRunIsAboutToReadIsLeftToIt) {
-    const std::string salvaged = program_folder / ".zarvik-salvag.part";
-    write_file(salvaged, "salvaged bytes");
-    write_file(inputs / "other.clip", "another join");
-    TempFolder signals;
-    RunOptions held = options;
-    inject_faults(held, {"ZARVIK_FAULT_PAUSE_AT=output", "ZARVIK_FAULT_PAUSE_DIR=" + signals.path()});
+    for (const Naming& naming : {Naming{"directly", false, false}, Naming{"through a link", true, false},
+                                 Naming{"through a link, relative", true, true}}) {
+        SCOPED_TRACE(naming.name);
+        const std::string salvaged = program_folder / ".zarvik-salvag.part";
+        write_file(salvaged, "salvaged bytes");
+        age(salvaged, std::time(nullptr) - 2 * 3600);
+        write_file(inputs / "other.clip", "another join");
+        unlink((inputs / "salvage.mpg").c_str());
+        if (naming.through_link) {
+            ASSERT_EQ(symlink(salvaged.c_str(), (inputs / "salvage.mpg").c_str()), 0);
+        }
+        const std::string argument = !naming.through_link ? salvaged
+                                     : naming.relative    ? std::string("salvage.mpg")
+                                                          : inputs / "salvage.mpg";
+        TempFolder signals;
+        RunOptions held = options;
+        held.working_directory = inputs.path();
+        inject_faults(held, {"ZARVIK_FAULT_PAUSE_AT=output", "ZARVIK_FAULT_PAUSE_DIR=" + signals.path()});
 
-    testing::RunResult reading;
-    std::thread reader([&] { reading = run_program(program, {salvaged}, held); });
-    const bool paused = appears_within(signals / "paused", 60s);
-    testing::RunResult other;
-    if (paused) other = run_program(program, {inputs / "other.clip"}, options);
-    write_file(signals / "go", "");
-    reader.join();
-    ASSERT_TRUE(paused) << "the reading run never came to making its output";
+        testing::RunResult reading;
+        std::thread reader([&] { reading = run_program(program, {argument}, held); });
+        const bool paused = appears_within(signals / "paused", 60s);
+        testing::RunResult other;
+        if (paused) other = run_program(program, {inputs / "other.clip"}, options);
+        write_file(signals / "go", "");
+        reader.join();
+        ASSERT_TRUE(paused) << "the reading run never came to making its output";
 
-    EXPECT_EQ(other.exit_status, 0) << other.err;
-    EXPECT_EQ(reading.exit_status, 0) << reading.err;
-    EXPECT_EQ(reading.err.find("No such file"), std::string::npos) << reading.err;
-    bool joined = false;
-    for (const std::string& output : outputs_in(program_folder.path()))
-        joined |= read_file(output) == "salvaged bytes";
-    for (const std::string& trashed : files_in_trash()) joined |= read_file(trashed) == "salvaged bytes";
-    EXPECT_TRUE(joined) << "the salvaged leftover's bytes were not joined";
-    EXPECT_EQ(read_file(salvaged), "salvaged bytes");
+        EXPECT_EQ(other.exit_status, 0) << other.err;
+        EXPECT_EQ(reading.exit_status, 0) << reading.err;
+        EXPECT_EQ(reading.err.find("No such file"), std::string::npos) << reading.err;
+        bool joined = false;
+        for (const std::string& output : outputs_in(program_folder.path()))
+            joined |= read_file(output) == "salvaged bytes";
+        for (const std::string& trashed : files_in_trash()) joined |= read_file(trashed) == "salvaged bytes";
+        EXPECT_TRUE(joined) << "the salvaged leftover's bytes were not joined";
+        EXPECT_EQ(read_file(salvaged), "salvaged bytes");
+        for (const std::string& output : outputs_in(program_folder.path())) unlink(output.c_str());
+        empty_trash();
+    }
 }
 
 // One folder reached two ways: through FUSE (bindfs, no O_TMPFILE, so the

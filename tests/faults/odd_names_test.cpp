@@ -31,11 +31,13 @@ protected:
         const auto run = run_program(program, arguments, RunOptions{.working_directory = inputs.path()});
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.err, "");
-        SortedFileList list;  // the same collation locale as the program: the same environment
-        for (const std::string& path : arguments) list.add(path);
+        // The same collation locale as the program (the same environment), and
+        // the paths as the program sees them from its folder: the order is by
+        // absolute path.
+        SortedFileList list;
+        for (const std::string& path : arguments) list.add(path.starts_with("/") ? path : inputs / path);
         std::vector<std::string> in_order;
-        for (std::size_t i = 0; i < list.count(); ++i)
-            in_order.push_back(list.entry(i).starts_with("/") ? list.entry(i) : inputs / list.entry(i));
+        for (std::size_t i = 0; i < list.count(); ++i) in_order.push_back(list.entry(i));
         EXPECT_TRUE(holds_concatenation(testing::the_output_in(program_folder.path()), in_order));
     }
 

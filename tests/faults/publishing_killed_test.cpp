@@ -147,6 +147,7 @@ TEST_P(PublishingKilled, AtEverySystemCallLeavesTheEarlierOrTheWholeNewOutput) {
         // the earlier output is never lost: under its name or in a trash.
         // A temporary that held a whole join (the new output, or the earlier
         // one it displaced) is kept beside the outputs as recovered.
+        age_temporaries(folder);
         run = run_program(program, inputs);
         EXPECT_EQ(run.exit_status, 0) << run.err;
         std::vector<std::string> recovered;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "join/sort_keys.h"
 #include "join/sorted_file_list.h"
 
 namespace {
@@ -97,9 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(a == b, "the list does not hold exactly the paths added");
 
     // ICU's order, whether the list asked ICU or sorted plain ASCII paths
-    // without it.
+    // without it; each path is ordered by its absolute form, ties by the path
+    // as given.
     std::vector<std::pair<std::string, std::string>> keyed;
-    for (const std::string& path : paths) keyed.emplace_back(icu_key(locale, path), path);
+    for (const std::string& path : paths)
+        keyed.emplace_back(icu_key(locale, zarvik::sorting_path(path).value_or(path)), path);
     std::sort(keyed.begin(), keyed.end());
     for (std::size_t i = 0; i < keyed.size(); ++i) check(order[i] == keyed[i].second, "the order is not ICU's");
 

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -418,6 +419,11 @@ void OutputFile::keep_for_the_user(const std::string& path, const std::string& n
     move_to_trash(path, set_aside_path(final_path, "unfinished", 1));
 }
 
+// A leftover written to this recently may belong to a live run whose hold on
+// it cannot be seen (another user's process, a FUSE server of another user):
+// where some processes cannot be looked at, it is left for a later run.
+constexpr std::time_t kRecentlyWritten = 60 * 60;
+
 void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
     DIR* listing = opendir(folder_.c_str());
     if (listing == nullptr) return;
@@ -430,7 +436,17 @@ void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
     std::vector<struct stat> named;  // what this run's inputs name
     for (std::size_t i = 0; i < inputs.count(); ++i)
         if (struct stat info {}; stat(inputs.entry(i).c_str(), &info) == 0) named.push_back(info);
-    const RunningProcesses others = look_at_running_processes();
+    // Everything is asked of the file opened, not of the name, which may
+    // stand for another file by the time it is moved; the name is checked
+    // against it again just before. Each is held open, and locked, from here
+    // to its move.
+    struct Candidate {
+        int fd;
+        struct stat info;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<Leftover> leftovers;
+    const std::time_t now = std::time(nullptr);
     for (const std::string& name : found) {
         const std::string path = folder_ + name;
         // Only a regular file is opened: opening a FIFO would let a writer
@@ -438,24 +454,35 @@ void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
         if (struct stat entry {}; lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
         const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        // Everything is asked of the file opened, not of the name, which may
-        // stand for another file by the time it is moved; the name is
-        // checked against it again just before.
-        struct stat info {};
-        struct stat now {};
         // Named to salvage it: an input is never taken. Every run holds a
         // lock on its own temporary for as long as it lives, and a run that
-        // reads one holds a shared lock; a lock taken through another way to
-        // the same folder (FUSE) is not seen here, but the process that
-        // holds the file open is, and a run about to read it names it.
-        const bool abandoned =
-            fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            std::none_of(named.begin(), named.end(),
-                         [&](const struct stat& input) { return same_file(input, info); }) &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0 && !others.have_open(info.st_dev, info.st_ino) &&
-            !others.name(name) && lstat(path.c_str(), &now) == 0 && same_file(now, info);
-        if (abandoned) keep_for_the_user(path, name, info);
-        close(fd);
+        // reads one holds a shared lock.
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            std::none_of(named.begin(), named.end(), [&](const struct stat& input) { return same_file(input, info); }) &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            candidates.push_back({fd, info});
+            leftovers.push_back(Leftover{name, info.st_dev, info.st_ino});
+        } else {
+            close(fd);
+        }
+    }
+    if (candidates.empty()) return;
+    // A lock taken through another way to the same folder (FUSE) is not seen
+    // here, but the process that holds the file open is, where it is this
+    // user's; and a run about to read one names it, by its name or through
+    // a link or another folder.
+    const ProcessScan others = look_at_running_processes(std::move(leftovers));
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const Leftover& leftover = others.leftovers[i];
+        const struct stat& info = candidates[i].info;
+        const std::string path = folder_ + leftover.name;
+        const bool may_be_live = others.some_unseen && now - info.st_mtime < kRecentlyWritten;
+        struct stat now_there {};
+        if (!leftover.open && !leftover.named && !may_be_live && lstat(path.c_str(), &now_there) == 0 &&
+            same_file(now_there, info))
+            keep_for_the_user(path, leftover.name, info);
+        close(candidates[i].fd);
     }
 }
 

@@ -1,31 +1,35 @@
-// What the other processes this user can see have open, and the file names on
-// their command lines: a leftover that one of them holds, or is about to
-// read, is not abandoned.
+// What the other processes this user can see want of the leftovers a run is
+// about to clear: which of them one holds open, or names on its command line
+// (a run about to read it), and whether some processes could not be seen at
+// all. Only what concerns those leftovers is kept, whatever the processes
+// hold or name.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace zarvik {
 
-class RunningProcesses {
-public:
-    // Whether some other process has the file (device, inode) open.
-    bool have_open(dev_t device, ino_t inode) const;
-    // Whether some other process has an argument whose last part is `file_name`.
-    bool name(const std::string& file_name) const;
-
-private:
-    friend RunningProcesses look_at_running_processes();
-    std::vector<std::pair<dev_t, ino_t>> open_files_;
-    std::vector<std::string> named_;  // last parts of the arguments
+struct Leftover {
+    std::string name;  // in its folder
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool open = false;   // another process has this file open
+    bool named = false;  // another process names it: by its name, or, for a run, by what an argument leads to
 };
 
-// Looks through /proc once. Processes of other users are not visible unless
-// the program runs as root; their runs lock what they hold.
-RunningProcesses look_at_running_processes();
+struct ProcessScan {
+    std::vector<Leftover> leftovers;
+    // Some process's open files or arguments could not be looked at
+    // (another user's, unless the program runs as root): it may hold any
+    // leftover.
+    bool some_unseen = false;
+};
+
+// Looks through /proc once for what concerns `leftovers`.
+ProcessScan look_at_running_processes(std::vector<Leftover> leftovers);
 
 }  // namespace zarvik
