@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
