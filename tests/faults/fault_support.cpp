@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -126,7 +126,8 @@ void age_temporaries(const std::string& folder) {
     const std::time_t long_ago = std::time(nullptr) - 2 * 3600;
     const timespec times[2] = {{long_ago, 0}, {long_ago, 0}};
     for (const std::string& name : testing::folder_entries(folder))
-        if (name.starts_with(".zarvik-")) utimensat(AT_FDCWD, (folder + name).c_str(), times, AT_SYMLINK_NOFOLLOW);
+        if (name.starts_with(".zarvik-"))
+            utimensat(AT_FDCWD, (std::filesystem::path(folder) / name).c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 bool appears_within(const std::string& path, std::chrono::seconds limit) {

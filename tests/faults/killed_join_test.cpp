@@ -133,6 +133,9 @@ TEST_P(KilledJoin, LeavesThePreviousOrTheWholeNewOutput) {
 
         const auto delay = static_cast<int>(delays[i]);
         options.kill_after_microseconds = delay;
+        // What earlier runs left is old, as a user's leftovers are by their
+        // next run: a fresh one may belong to a live run and is left alone.
+        age_temporaries(program_folder.path());
         const auto start = std::chrono::steady_clock::now();
         run = run_program(program, inputs, options);
         const auto took =
