@@ -217,7 +217,12 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
     // The unnamed output goes with `output`.
     report.output_error = last.output_error;
     report.abandoned = last.abandoned;
-    if (!last.goes_on()) return report;
+    if (!last.goes_on()) {
+        // A full disk is when leftovers of dead runs matter most: they go
+        // even though this join failed (never a file named as an input).
+        if (!last.abandoned) output.clear_abandoned_temporaries(list);
+        return report;
+    }
 
     report.nothing_joined = count > 0 && std::none_of(report.inputs.begin(), report.inputs.end(),
                                                       [](const InputReport& input) {

@@ -59,11 +59,12 @@ grep -q '^zarvik: folder: ' "$work/folder.out" || { fail "the folder was not nam
 # Names beyond ASCII on a console, seen on the terminal that wine's console
 # draws on (through `script`, a terminal of its own): as written, whatever the
 # console's code page, from zarvik.com and from zarvik.exe (which writes on
-# the console of the cmd that started it). The escapes that draw are taken out.
+# the console of the cmd that started it). The escapes that draw are taken out,
+# but for a move to the right, which stands for the blanks it skips.
 name='dossier é ω.mpg'
 for program in zarvik.com "start /wait /b zarvik.exe"; do
     (cd "$work" && LC_ALL=C.UTF-8 script -qec "wine cmd /c $program '$name'" /dev/null </dev/null) |
-        sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r' >"$work/console.out" || true
+        perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r' >"$work/console.out" || true
     grep -qF "zarvik: $name: " "$work/console.out" ||
         { fail "$program did not show the name on the console as written:"; sed 's/^/    /' "$work/console.out"; }
 done

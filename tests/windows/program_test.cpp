@@ -459,7 +459,8 @@ TEST(Program, AShortcutIsJoinedAsWhatItPointsToAtTheEndOfItsChain) {
          "",
          1,
          {"zarvik: gone.lnk: shortcut to a missing file (" + missing + ")",
-          "zarvik: loop one.lnk: more than 16 shortcuts in a row (a loop?)", "zarvik: nothing joined; no output made"}},
+          "zarvik: loop one.lnk: more than 16 shortcuts in a row (a loop?)",
+          "zarvik: nothing joined; " + narrow((place.at("program") / L"mpg-").wstring())}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -470,8 +471,10 @@ TEST(Program, AShortcutIsJoinedAsWhatItPointsToAtTheEndOfItsChain) {
             EXPECT_TRUE(names_in(place.at("program"), testing::is_output_name).empty());
         else
             EXPECT_EQ(the_output_in(place.at("program")), c.joined);
+        // Each line whole but the last, which may go on (the output's own name
+        // in "nothing joined; PATH not made").
         std::string said;
-        for (const std::string& line : c.said) said += line + "\n";
+        for (const std::string& line : c.said) said += (said.empty() ? "" : "\n") + line;
         // Standard error's lines come before the output's path on standard output.
         EXPECT_EQ(run.messages.substr(0, said.size()), said) << run.messages;
     }
