@@ -13,26 +13,7 @@ preload=$(realpath "$2")
 for tool in script python3; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-stopped-XXXXXX")
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
+source "$(dirname "$0")/../support/end_to_end.sh" stopped
 
 mkdir "$work/program"
 cp "$program" "$work/program/zarvik"
@@ -74,7 +55,7 @@ stop() {
     script -qfec "echo pid \$\$; ZARVIK_FAULT_SLOW_PATH='$work/slow.mpg' LD_PRELOAD='$preload' ASAN_OPTIONS='${ASAN_OPTIONS:-}:verify_asan_link_order=0' exec '$work/program/zarvik' '$work/a.mpg' '$work/slow.mpg'" \
         "$work/$name.typescript" <&3 >/dev/null &
     local script_pid=$!
-    pids+=("$script_pid")
+    started+=("$script_pid")
     # The whole join's bytes: a.mpg's one and slow.mpg's 16 MiB.
     local line='zarvik: [0-9.]+ ([kM]B|bytes) of 16\.8 MB'
     progress_or_end() { grep -Eqs "$line" "$work/$name.typescript" || ! kill -0 "$script_pid" 2>/dev/null; }
