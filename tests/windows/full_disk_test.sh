@@ -13,26 +13,13 @@ set -euo pipefail
 zarvik_exe=$1
 export WINEDEBUG=-all
 
-skip() {
-    echo "$1: skipped"
-    [ "${CI:-}" = true ] && { echo "FAIL: CI must run this test"; exit 1; }
-    exit 77
-}
+source "$(dirname "$0")/../support/end_to_end.sh" full
 [ "$(id -u)" = 0 ] || skip "mounting a small disk needs root"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvik-full-XXXXXX")
 disk="$work/disk"
 mkdir "$disk"
-cleanup() {
-    umount "$disk" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+unmount_disk() { umount "$disk" 2>/dev/null || true; }
+at_exit+=(unmount_disk)
 
 # A small ext4 disk (its directory has room for new names, its blocks none).
 size=$(stat -c %s "$zarvik_exe")
