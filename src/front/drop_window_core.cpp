@@ -37,7 +37,7 @@ const JoinOutcome* DropWindowCore::join_finished() {
 std::string DropWindowCore::tip() const {
     std::string tip = window_tip(joining(), last());
     if (joining() && worker_.bytes_total() > 0)
-        tip += "\n" + progress_words(worker_.bytes_done(), worker_.bytes_total(), worker_.running_for());
+        tip.append("\n").append(progress_words(worker_.bytes_done(), worker_.bytes_total(), worker_.running_for()));
     return tip;
 }
 

@@ -198,7 +198,8 @@ std::string last_join_text(const JoinOutcome& outcome, bool output_there) {
         text += "\n\nJoined, in this order:";
         std::size_t number = 0;
         for (const JoinedInput& input : outcome.joined)
-            text += "\n" + std::to_string(++number) + ". " + input.path + " (" + size_in_words(input.size) + ")";
+            text.append("\n").append(std::to_string(++number)).append(". ").append(input.path).append(" (")
+                .append(size_in_words(input.size)).append(")");
     }
     if (!outcome.not_joined.empty()) text += "\n\nNot joined:\n" + lines(outcome.not_joined);
     return text;

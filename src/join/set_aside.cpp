@@ -7,10 +7,17 @@ std::string set_aside_path(const std::string& path, const std::string& label, in
     std::size_t dot = path.rfind('.');
     // A name that starts with its only dot (".hidden") has no extension.
     if (dot == std::string::npos || dot <= name_start) dot = path.size();
-    std::string tag;
-    if (!label.empty()) tag = " (" + label + (attempt > 1 ? " " + std::to_string(attempt) : "") + ")";
-    else if (attempt > 1) tag = " (" + std::to_string(attempt) + ")";
-    return path.substr(0, dot) + tag + path.substr(dot);
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on " (" + a string.
+    std::string named = path.substr(0, dot);
+    if (!label.empty() || attempt > 1) {
+        named += " (";
+        named += label;
+        if (!label.empty() && attempt > 1) named += ' ';
+        if (attempt > 1) named += std::to_string(attempt);
+        named += ')';
+    }
+    named += path.substr(dot);
+    return named;
 }
 
 }  // namespace zarvik
