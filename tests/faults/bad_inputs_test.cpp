@@ -90,12 +90,17 @@ TEST_F(BadInputs, EachIsSaidOnceAndTheGoodOnesAreJoined) {
     }
     close(listening);
 
+    // The program orders relative paths by where they lead from its working
+    // folder, not from this test's: the list is given them spelled that way.
+    const auto as_the_run_sees = [&](const std::string& path) {
+        return path.empty() || path.starts_with("/") ? path : inputs / path;
+    };
     SortedFileList list;
-    for (const std::string& path : arguments) list.add(path);
+    for (const std::string& path : arguments) list.add(as_the_run_sees(path));
     std::string expected_err;
     for (std::size_t i = 0; i < list.count(); ++i)
         for (const auto& [path, reason] : bad)
-            if (list.entry(i) == path) expected_err += failure_line(path, reason);
+            if (list.entry(i) == as_the_run_sees(path)) expected_err += failure_line(path, reason);
     EXPECT_EQ(run->exit_status, 1);
     EXPECT_EQ(run->err, expected_err);
     EXPECT_TRUE(holds_concatenation(testing::the_output_in(program_folder.path()), {inputs / "a.clip", inputs / "z.clip"}));
