@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <string>
 
 #include "front/join_outcome.h"
@@ -111,9 +112,15 @@ TEST_F(ProgressLineTest, AShortJoinLeavesTheTerminalAsItWas) {
     EXPECT_EQ(written(), "");
 }
 
+// A report's paths are its list's; here the test holds them, for the whole run.
+std::string_view held(std::string path) {
+    static std::deque<std::string> paths;
+    return paths.emplace_back(std::move(path));
+}
+
 InputReport input(std::string path, InputStatus status, std::uint64_t size = 0, int error = 0) {
     InputReport report;
-    report.path = std::move(path);
+    report.path = held(std::move(path));
     report.status = status;
     report.size = size;
     report.error = error;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <deque>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -31,12 +32,18 @@ constexpr int kNotAllowed = EACCES;
 const std::string kFolder = "/videos/";
 const std::string kOutput = kFolder + "mpg-2140.mpg";
 
+// A report's paths are its list's; here the test holds them, for the whole run.
+std::string_view held(std::string path) {
+    static std::deque<std::string> paths;
+    return paths.emplace_back(std::move(path));
+}
+
 InputReport joined(const std::string& name, std::uint64_t size, ClipFormat format = ClipFormat::Other) {
-    return InputReport{.path = kFolder + name, .status = InputStatus::Joined, .size = size, .format = format};
+    return InputReport{.path = held(kFolder + name), .status = InputStatus::Joined, .size = size, .format = format};
 }
 
 InputReport left_out(const std::string& name, InputStatus status, int error) {
-    return InputReport{.path = kFolder + name, .status = status, .error = error};
+    return InputReport{.path = held(kFolder + name), .status = status, .error = error};
 }
 
 #ifdef _WIN32

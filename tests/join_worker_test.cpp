@@ -87,6 +87,10 @@ TEST_F(Worker, JoinsTheDropsPathsInSortedOrderAndSaysWhenItIsDone) {
     EXPECT_FALSE(worker.running());
     EXPECT_TRUE(report->everything_joined());
     EXPECT_EQ(output_of(*report), "ay bee ");
+    // The report's paths are the worker's sorted list's, still there once its thread has ended.
+    ASSERT_EQ(report->inputs.size(), 2u);
+    EXPECT_EQ(report->inputs[0].path, clips / "A.mpg");
+    EXPECT_EQ(report->inputs[1].path, clips / "b.mpg");
     EXPECT_GE(progressed.load(), 1);
     EXPECT_EQ(worker.take_progress(), 1000);
     EXPECT_EQ(worker.take_report(), std::nullopt) << "a report taken twice";

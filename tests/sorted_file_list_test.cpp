@@ -100,6 +100,14 @@ TEST(SortedFileList, ClearEmptiesAndTheListIsReusable) {
     EXPECT_EQ(list.count(), 0u);
     list.add("z");
     EXPECT_EQ(entries(list), std::vector<std::string>{"z"});
+    // A whole vector of paths: beside what the list holds, and into an empty list.
+    list.add_all({"y", "B", "y"});
+    EXPECT_EQ(entries(list), (std::vector<std::string>{"B", "y", "y", "z"}));
+    list.clear();
+    list.add_all({"d", "c"});
+    EXPECT_EQ(entries(list), (std::vector<std::string>{"c", "d"}));
+    list.add_all({});
+    EXPECT_EQ(list.count(), 2u);
 }
 
 TEST(SortedFileList, APathOutsideAsciiAddedLaterReordersTheWholeList) {

@@ -10,7 +10,8 @@
 namespace zarvik {
 
 void report_failures(const JoinReport& report) {
-    for (const std::string& line : report_lines(report)) say(line);
+    // A line at a time: half a million failed inputs are not held as lines.
+    for_each_report_line(report, [](const std::string& line) { say(line); });
 }
 
 Form1::LoadResult Form1::Form_Load(CommandLine command_line, const std::string& executable_path,
@@ -20,7 +21,7 @@ Form1::LoadResult Form1::Form_Load(CommandLine command_line, const std::string& 
 
     List1.clear();
     // Moved, not copied: a list of half a million paths is held once.
-    for (std::string& path : command_line.paths) List1.add(std::move(path));
+    List1.add_all(std::move(command_line.paths));
     JoinReport report = JoinListedFiles(progress);
     const int exit_status = report.everything_joined() ? 0 : 1;
     return LoadResult{.show_window = false, .exit_status = exit_status, .joined = true, .report = std::move(report)};

@@ -14,7 +14,7 @@
 
 namespace zarvik {
 
-// Says report_lines() on standard error, a line each.
+// Says report_lines() on standard error, a line each, as each is made.
 void report_failures(const JoinReport& report);
 
 class Form1 {

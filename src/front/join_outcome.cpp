@@ -90,7 +90,7 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
         if (input.status == InputStatus::Joined) {
             ++joined;
             outcome.output_size += input.size;
-            outcome.joined.push_back(JoinedInput{input.path, input.size});
+            outcome.joined.push_back(JoinedInput{std::string(input.path), input.size});
             if (input.format != ClipFormat::Other)
                 outcome.warnings.push_back(shown_name(input.path) + ": " + clip_format_warning(input.format));
         } else if (input.status != InputStatus::NotAttempted) {

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <new>
 
-#include "join/sorted_file_list.h"
 #include "join/system_error.h"
 
 namespace zarvik {
@@ -35,6 +34,7 @@ bool JoinWorker::start(std::vector<std::string> paths, std::string output_folder
     bytes_total_ = 0;
     started_ = std::chrono::steady_clock::now();
     progress_queued_ = false;
+    list_.reset();  // the last report, which referred to it, has been taken
     thread_ = std::thread([this, paths = std::move(paths), output_folder = std::move(output_folder)]() mutable {
         report_ = join(std::move(paths), output_folder);
         finished_ = true;
@@ -51,10 +51,10 @@ bool JoinWorker::start(std::vector<std::string> paths, std::string output_folder
 JoinReport JoinWorker::join(std::vector<std::string> paths, const std::string& output_folder) {
     std::time_t start = std::time(nullptr);
     try {
-        SortedFileList list;
-        for (std::string& path : paths) list.add(std::move(path));
+        list_ = std::make_unique<SortedFileList>();
+        list_->add_all(std::move(paths));
         start = std::time(nullptr);  // the output is named for when the join itself starts
-        return join_files(list, output_folder, start,
+        return join_files(*list_, output_folder, start,
                           [this](const JoinProgress& progress) { return on_step(progress); });
     } catch (const std::bad_alloc&) {
         // The unwinding has already taken the unfinished output away.

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "join/join_engine.h"
+#include "join/sorted_file_list.h"
 
 namespace zarvik {
 
@@ -53,7 +55,8 @@ public:
     std::uint64_t bytes_total() const { return bytes_total_.load(); }
     std::chrono::steady_clock::duration running_for() const { return std::chrono::steady_clock::now() - started_; }
     // On a finished message: the join's report, its thread ended. nullopt for
-    // a message that comes late, its join already taken by abandon().
+    // a message that comes late, its join already taken by abandon(). Its
+    // paths are the worker's list's: read it before the next start().
     std::optional<JoinReport> take_report();
 
     // Asks a running join to stop at its next step, waits for its thread, and
@@ -80,7 +83,10 @@ private:
     std::function<void(const JoinProgress&)> observer_;
     std::thread thread_;
     bool running_ = false;  // the window's thread only
-    JoinReport report_;     // written by the join's thread, read after it is joined
+    // The join's sorted paths, which its report refers to: made and filled
+    // on the join's thread, kept until the next join starts.
+    std::unique_ptr<SortedFileList> list_;
+    JoinReport report_;  // written by the join's thread, read after it is joined
     std::atomic<bool> finished_{false};
     std::atomic<bool> abandon_{false};
     std::atomic<int> permille_{0};

@@ -134,24 +134,28 @@ std::string join_stopped(const std::string& output_path) {
            shown_name(name_of(output_path)) + " is untouched";
 }
 
-std::vector<std::string> report_lines(const JoinReport& report) {
-    std::vector<std::string> lines;
+void for_each_report_line(const JoinReport& report, const std::function<void(const std::string&)>& line) {
     for (const InputReport& input : report.inputs) {
         if (input.status != InputStatus::Joined && input.status != InputStatus::NotAttempted)
-            lines.push_back(shown_name(input.path) + ": " + not_joined_reason(report, input));
+            line(shown_name(input.path) + ": " + not_joined_reason(report, input));
         else if (input.status == InputStatus::Joined && input.format != ClipFormat::Other)
-            lines.push_back(shown_name(input.path) + ": " + clip_format_warning(input.format));
+            line(shown_name(input.path) + ": " + clip_format_warning(input.format));
     }
     if (report.nothing_joined) {
-        lines.push_back(nothing_joined(report.output_path));
+        line(nothing_joined(report.output_path));
     } else if (report.output_error != 0) {
-        lines.push_back(shown_name(report.output_path) + ": " + system_error_text(report.output_error));
-        if (const std::string advice = where_outputs_go(report); !advice.empty()) lines.push_back(advice);
+        line(shown_name(report.output_path) + ": " + system_error_text(report.output_error));
+        if (const std::string advice = where_outputs_go(report); !advice.empty()) line(advice);
     } else if (report.abandoned) {
-        lines.push_back(join_stopped(report.output_path));
+        line(join_stopped(report.output_path));
     } else if (const std::string aside = set_aside_sentence(report); !aside.empty()) {
-        lines.push_back(aside);
+        line(aside);
     }
+}
+
+std::vector<std::string> report_lines(const JoinReport& report) {
+    std::vector<std::string> lines;
+    for_each_report_line(report, [&lines](const std::string& line) { lines.push_back(line); });
     return lines;
 }
 

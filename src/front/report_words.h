@@ -4,6 +4,7 @@
 // shown with shown_name(): a control character in a name never breaks a line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ std::string join_stopped(const std::string& output_path);
 // put in place, and one that says where a finished output went that does not
 // stand under the output's name.
 std::vector<std::string> report_lines(const JoinReport& report);
+// The same lines, handed to `line` one at a time as they are made.
+void for_each_report_line(const JoinReport& report, const std::function<void(const std::string&)>& line);
 
 // The output's path as standard output gives it: the path, or where it holds a
 // control character, quoted, so that it stays one line.

@@ -53,15 +53,16 @@ namespace {
 // opened (none, when it cannot be). Looked up only where progress is shown.
 class Tally {
 public:
-    Tally(const std::vector<InputReport>& inputs, bool wanted) : sizes_(inputs.size()) {
-        if (!wanted) return;
-        for (std::size_t i = 0; i < inputs.size(); ++i) total_ += sizes_[i] = stated_size(inputs[i].path);
+    Tally(const SortedFileList& list, bool wanted) : sizes_(wanted ? list.count() : 0) {
+        for (std::size_t i = 0; i < sizes_.size(); ++i) total_ += sizes_[i] = stated_size(list.entry(i));
     }
     // Input `i` is next: the ones before it are done, whatever became of them.
     void at(std::size_t i) {
+        if (sizes_.empty()) return;
         for (; passed_ < i; ++passed_) done_ += sizes_[passed_];
     }
     void taken(std::size_t i, std::uint64_t size) {
+        if (sizes_.empty()) return;
         total_ = total_ - sizes_[i] + size;
         sizes_[i] = size;
     }
@@ -94,12 +95,13 @@ constexpr Step kAbandoned{.output_error = 0, .abandoned = true};
 // with others; a large one is copied on its own, after the small ones before it.
 class InputJoiner {
 public:
-    InputJoiner(JoinReport& report, OutputFile& output, const JoinProgressHook& progress)
-        : report_(report),
+    InputJoiner(const SortedFileList& list, JoinReport& report, OutputFile& output, const JoinProgressHook& progress)
+        : list_(list),
+          report_(report),
           output_(output),
           progress_(progress),
           count_(report.inputs.size()),
-          tally_(report.inputs, static_cast<bool>(progress)) {}
+          tally_(list, static_cast<bool>(progress)) {}
 
     // Every input, then what is still gathered: the step that ended the join.
     Step join_all() {
@@ -121,7 +123,7 @@ private:
     Step join_one(const CopyProgress& on_copy) {
         InputReport& input = report_.inputs[index_];
         tally_.at(index_);
-        InputFile file(input.path);
+        InputFile file(list_.entry(index_));
         note_opening(file, input);
         tally_.taken(index_, file.is_open() ? input.size : 0);
         if (!file.is_open()) return kGoOn;
@@ -188,6 +190,7 @@ private:
         return !progress_ || progress_(tally_.progress(index_, copied));
     }
 
+    const SortedFileList& list_;
     JoinReport& report_;
     OutputFile& output_;
     const JoinProgressHook& progress_;
@@ -213,7 +216,7 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
         report.output_not_begun = true;
         return report;
     }
-    const Step last = InputJoiner(report, output, progress).join_all();
+    const Step last = InputJoiner(list, report, output, progress).join_all();
     // The unnamed output goes with `output`.
     report.output_error = last.output_error;
     report.abandoned = last.abandoned;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "join/clip_format.h"
@@ -29,7 +30,10 @@ enum class InputStatus {
 };
 
 struct InputReport {
-    std::string path;
+    // The path as the joined list holds it: not a copy, so that a list of
+    // half a million paths is held once. Read the report before that list
+    // is cleared or added to.
+    std::string_view path;
     InputStatus status = InputStatus::NotAttempted;
     int error = 0;  // the platform's error code (errno on POSIX), where the status has one
     std::uint64_t size = 0;  // length when opened
@@ -47,7 +51,7 @@ struct JoinReport {
     // Inputs were named but not one was joined: no output was made, so that an
     // earlier output of the same minute is not replaced by an empty file.
     bool nothing_joined = false;
-    std::vector<InputReport> inputs;  // in list order
+    std::vector<InputReport> inputs;  // in list order; their paths are the list's
     // A finished output that does not stand under the output's name, and
     // where it went: the earlier one this join's output replaced, or this
     // join's own when the name stays another's.
@@ -79,6 +83,7 @@ using JoinProgressHook = std::function<bool(const JoinProgress&)>;
 std::string output_file_name(std::time_t start);
 
 // `output_folder` ends in "/". The output is "mpg-HHMM.mpg" there, for `start`.
+// The report's input paths refer to `list`'s entries.
 JoinReport join_files(const SortedFileList& list, const std::string& output_folder, std::time_t start,
                       const JoinProgressHook& progress = {});
 

@@ -27,10 +27,11 @@ void sort_positions(Order& order, const std::vector<std::string>& paths, Compare
 // where it ends: one allocation for the whole list, freed once it is sorted.
 class CollationKeys {
 public:
-    CollationKeys(const SortKeyMaker& collation, const std::vector<std::string_view>& paths) {
-        ends_.reserve(paths.size());
-        for (const std::string_view path : paths) {
-            text_ += collation.key_of(path);
+    template <typename Text>
+    CollationKeys(const SortKeyMaker& collation, std::size_t count, const Text& text) {
+        ends_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            text_ += collation.key_of(text(i));
             ends_.push_back(text_.size());
         }
     }
@@ -44,6 +45,25 @@ private:
     std::vector<std::size_t> ends_;
 };
 
+// Puts `paths` in `order` (order[k] is the position of the path that goes
+// at k) where they stand, a cycle at a time: no second vector of paths.
+// `order` is used up.
+void put_in_order(std::vector<std::string>& paths, Order& order) {
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        std::string held = std::move(paths[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            paths[at] = std::move(paths[from]);
+            order[at] = at;
+            at = from;
+        }
+        paths[at] = std::move(held);
+        order[at] = at;
+    }
+}
+
 }  // namespace
 
 SortedFileList::SortedFileList(const std::string& collation_locale)
@@ -54,6 +74,16 @@ SortedFileList::~SortedFileList() = default;
 void SortedFileList::clear() {
     paths_.clear();
     sorted_ = true;
+}
+
+void SortedFileList::add_all(std::vector<std::string> paths) {
+    if (paths_.empty()) {
+        paths_ = std::move(paths);
+    } else {
+        paths_.reserve(paths_.size() + paths.size());
+        for (std::string& path : paths) paths_.push_back(std::move(path));
+    }
+    sorted_ = paths_.empty();
 }
 
 void SortedFileList::add(std::string path) {
@@ -76,28 +106,30 @@ void SortedFileList::settle() const {
     if (sorted_) return;
     Order order(paths_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::vector<std::string> forms(paths_.size());
-    std::vector<std::string_view> texts;
-    texts.reserve(paths_.size());
+    // Only a path whose absolute form differs holds one here, and a list of
+    // absolute paths makes none of them.
+    std::vector<std::string> forms;
     for (std::size_t i = 0; i < paths_.size(); ++i) {
-        if (std::optional<std::string> form = sorting_path(paths_[i])) forms[i] = std::move(*form);
-        texts.push_back(forms[i].empty() ? std::string_view(paths_[i]) : std::string_view(forms[i]));
+        if (std::optional<std::string> form = sorting_path(paths_[i])) {
+            if (forms.empty()) forms.resize(paths_.size());
+            forms[i] = std::move(*form);
+        }
     }
-    const bool need_collation = !ascii_keys_allowed_ || !std::all_of(texts.begin(), texts.end(), [](std::string_view text) {
-        return is_printable_ascii(text);
-    });
+    const auto text = [&](std::size_t i) {
+        return forms.empty() || forms[i].empty() ? std::string_view(paths_[i]) : std::string_view(forms[i]);
+    };
+    bool need_collation = !ascii_keys_allowed_;
+    for (std::size_t i = 0; i < paths_.size() && !need_collation; ++i) need_collation = !is_printable_ascii(text(i));
     if (need_collation) {
         if (!collation_) collation_ = std::make_unique<SortKeyMaker>(locale_);
-        const CollationKeys keys(*collation_, texts);
+        const CollationKeys keys(*collation_, paths_.size(), text);
         sort_positions(order, paths_, [&](std::size_t a, std::size_t b) { return keys.key(a).compare(keys.key(b)); });
     } else {
         sort_positions(order, paths_,
-                       [&](std::size_t a, std::size_t b) { return compare_ascii_sort_keys(texts[a], texts[b]); });
+                       [&](std::size_t a, std::size_t b) { return compare_ascii_sort_keys(text(a), text(b)); });
     }
-    std::vector<std::string> sorted;
-    sorted.reserve(paths_.size());
-    for (const std::size_t i : order) sorted.push_back(std::move(paths_[i]));
-    paths_.swap(sorted);
+    forms = {};
+    put_in_order(paths_, order);
     sorted_ = true;
 }
 

@@ -21,6 +21,9 @@ public:
     void clear();
     // Paths are kept byte for byte: never trimmed, resolved or checked.
     void add(std::string path);
+    // Each of `paths`, taken over whole where the list is empty: a long list
+    // is not held twice while it moves in.
+    void add_all(std::vector<std::string> paths);
     std::size_t count() const;
     // 0 <= index < count().
     const std::string& entry(std::size_t index) const;
