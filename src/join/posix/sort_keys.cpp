@@ -46,7 +46,10 @@ void look_up(void* library, const char* name, Function& function) {
 Icu load_icu() {
     // libicui18n brings libicuuc with it; dlsym on its handle finds both.
     const std::string name = "libicui18n.so." ZARVIK_ICU_NAME(U_ICU_VERSION_MAJOR_NUM);
-    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazily bound: binding every function ICU and the shared C++ library
+    // import from each other was a fifth of a run's instructions, and a run
+    // calls few of them. The functions used are looked up here, at once.
+    void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) cannot_load(name);
     // Kept loaded for the program's life, as a linked library would be.
     Icu icu{};
