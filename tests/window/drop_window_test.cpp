@@ -110,6 +110,10 @@ TEST_F(DropWindowTest, LooksLikeZarvik) {
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_FALSE(window.windowIcon().isNull());
+    // The icon's other sizes follow the first frame, for this window and the program's others.
+    EXPECT_TRUE(wait_for([&] { return window.windowIcon().availableSizes().contains(QSize(256, 256)); }))
+        << "the icon's sizes drawn from the SVG never came";
+    EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(16, 16)));
 
     // The picture, unscaled, in the top-left corner; the window's own colour
     // everywhere else.

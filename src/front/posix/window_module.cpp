@@ -51,7 +51,11 @@ int run_window(const std::string& folder, int argc, char** argv) {
         return 1;
     }
     const std::string opened = "/proc/self/fd/" + std::to_string(loadable.fd);
-    void* module = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazily bound, as a program linked with Qt is: binding every function
+    // the module and Qt's libraries import, at once, was about a third of
+    // the time to the window's first frame. A missing library still fails
+    // here; the module comes from the program's own build.
+    void* module = dlopen(opened.c_str(), RTLD_LAZY | RTLD_LOCAL);
     close(loadable.fd);
     if (module == nullptr) {
         // Said with the module's own path, not the descriptor's it was loaded through.

@@ -29,9 +29,14 @@ QPixmap picture_for(qreal device_pixel_ratio) {
     return pixmap;
 }
 
-QIcon application_icon() {
+QIcon first_frame_icon() {
     QIcon icon;
     icon.addFile(QStringLiteral(":/zarvik/icon.png"), QSize(kArtSize, kArtSize));
+    return icon;
+}
+
+QIcon application_icon() {
+    QIcon icon = first_frame_icon();
     for (const int pixels : {16, 24, 48, 64, 128, 256})
         icon.addPixmap(rendered(QStringLiteral(":/zarvik/icon.svg"), pixels));
     return icon;

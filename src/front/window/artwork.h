@@ -13,5 +13,7 @@ QPixmap picture_for(qreal device_pixel_ratio);
 
 // The icon at the sizes desktops ask for.
 QIcon application_icon();
+// The icon at 32 x 32 only, from its PNG: nothing drawn, for a window's first frame.
+QIcon first_frame_icon();
 
 }  // namespace zarvik

@@ -1,6 +1,7 @@
 #include "front/window/drop_window.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -61,7 +62,9 @@ DropWindow::DropWindow(Form1& form, QWidget* parent)
       core_(form, JoinWorker::Messages{queued(this, &DropWindow::show_progress),
                                        queued(this, &DropWindow::join_finished)}) {
     setWindowTitle(text(kWindowTitle));
-    setWindowIcon(application_icon());
+    // Drawing the icon's other sizes from their SVG was more than a third of
+    // the time to the first frame: they follow it (paintEvent).
+    setWindowIcon(first_frame_icon());
     setFixedSize(layout::kWidth, layout::kHeight);
     setAcceptDrops(true);
     // Used without a mouse too: Enter, the menu key, Shift+F10, Ctrl+V.
@@ -381,6 +384,16 @@ void DropWindow::paint_badge(QPainter& painter) const {
 }
 
 void DropWindow::paintEvent(QPaintEvent*) {
+    if (!whole_icon_due_) {
+        whole_icon_due_ = true;
+        // Once this frame is on the screen: the icon at every size, for this
+        // window and any other the program opens.
+        QTimer::singleShot(0, this, [this] {
+            const QIcon icon = application_icon();
+            QApplication::setWindowIcon(icon);
+            setWindowIcon(icon);
+        });
+    }
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.drawPixmap(0, 0, picture());

@@ -103,6 +103,7 @@ private:
 
     DropWindowCore core_;
     QPixmap picture_;
+    bool whole_icon_due_ = false;  // the first frame has been drawn: the icon's other sizes are on their way
     int progress_permille_ = 0;        // drawn only while a join runs
     bool drag_carries_files_ = false;  // what the drag over the window brought in
     QPointer<QMessageBox> outcome_dialog_;

@@ -4,12 +4,10 @@
 // it, the build the module comes from, which main compares with its own.
 
 #include <QApplication>
-#include <QIcon>
 #include <QLibraryInfo>
 
 #include "front/build_identity.h"
 #include "front/form1.h"
-#include "front/window/artwork.h"
 #include "front/window/drop_window.h"
 
 extern "C" {
@@ -31,9 +29,9 @@ extern "C" __attribute__((visibility("default"))) int zarvik_run_window(const ch
     application_argc = argc;
     QApplication application(application_argc, argv);
     QCoreApplication::setLibraryPaths(qt_plugins);
-    // Ties the window to res/zarvik.desktop (Wayland's app id), and so to its icon.
+    // Ties the window to res/zarvik.desktop (Wayland's app id), and so to its
+    // icon. The window sets the program's icon once its first frame is drawn.
     QGuiApplication::setDesktopFileName(QStringLiteral("zarvik"));
-    QApplication::setWindowIcon(zarvik::application_icon());
 
     zarvik::Form1 form;
     form.OutputFolder = output_folder;
