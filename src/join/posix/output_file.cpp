@@ -121,9 +121,10 @@ void OutputFile::written(std::uint64_t copied) {
     if (at < written_back_to_ + kWriteBehindStretch) return;
     // This stretch starts on its way to the disk, and the copy goes on without
     // waiting for it: waiting for older stretches as well (to bound what is
-    // in flight) made a 3 GiB join 1.5 to 3 times slower here, and the kernel
-    // throttles a writer that gets too far ahead of the disk anyway. Failures
-    // show again, and count, at the flush before publishing.
+    // in flight) slowed large joins every way it was tried (docs/performance.md,
+    // "Write-behind, tried three ways"), and the kernel throttles a writer that gets too far
+    // ahead of the disk anyway. Failures show again, and count, at the flush
+    // before publishing.
     sync_file_range(fd_, static_cast<off_t>(written_back_to_), static_cast<off_t>(at - written_back_to_),
                     SYNC_FILE_RANGE_WRITE);
     written_back_to_ = at;
