@@ -127,10 +127,10 @@ std::string set_aside_sentence(const JoinReport& report) {
 
 std::string output_holds(const JoinReport& report) {
     if (!report.output_in_place()) return "";
-    std::vector<const std::string*> joined;
+    std::vector<std::string_view> joined;
     bool refused = false;
     for (const InputReport& input : report.inputs) {
-        if (input.status == InputStatus::Joined) joined.push_back(&input.path);
+        if (input.status == InputStatus::Joined) joined.push_back(input.path);
         refused = refused || input.status == InputStatus::CannotWrite;
     }
     if (!refused) return "";
@@ -144,7 +144,7 @@ std::string output_holds(const JoinReport& report) {
                " files";
     std::string names;
     for (std::size_t i = 0; i < joined.size(); ++i)
-        names += (i == 0 ? "" : i + 1 == joined.size() ? " and " : ", ") + shown_name(*joined[i]);
+        names += (i == 0 ? "" : i + 1 == joined.size() ? " and " : ", ") + shown_name(joined[i]);
     return output + " holds only " + names;
 }
 
