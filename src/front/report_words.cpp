@@ -164,7 +164,7 @@ void for_each_report_line(const JoinReport& report, const std::function<void(con
         else if (input.status == InputStatus::Joined && input.format != ClipFormat::Other)
             line(shown_name(input.path) + ": " + clip_format_warning(input.format));
     }
-    if (const std::string holds = output_holds(report); !holds.empty()) lines.push_back(holds);
+    if (const std::string holds = output_holds(report); !holds.empty()) line(holds);
     if (report.nothing_joined) {
         line(nothing_joined(report.output_path));
     } else if (report.output_error != 0) {
