@@ -192,6 +192,7 @@ struct ShownOutcome {
     std::vector<std::string> dropped;  // names in `clips`: "folder", "a.mpg", "movie.mp4", "missing.mpg"
     bool output_made;
     std::vector<std::string> dialog_names;  // the items the dialog names, with their reasons; empty: no dialog
+    bool earlier_output = true;             // one of the same minute is there before the drop
 };
 
 class DropOutcomeTest : public DropWindowTest, public ::testing::WithParamInterface<ShownOutcome> {};
@@ -204,15 +205,18 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
     // An earlier output under every name this drop could take.
     const std::time_t now = std::time(nullptr);
     const std::vector<std::string> names = {output_file_name(now), output_file_name(now + 60)};
-    for (const std::string& name : names) write_file(program_folder / name, "earlier");
+    if (c.earlier_output)
+        for (const std::string& name : names) write_file(program_folder / name, "earlier");
 
     std::vector<std::string> paths;
     for (const std::string& name : c.dropped) paths.push_back(clips / name);
     drop_and_wait(paths);
 
-    int replaced = 0;
-    for (const std::string& name : names) replaced += read_file(program_folder / name) != "earlier";
-    EXPECT_EQ(replaced, c.output_made ? 1 : 0);
+    if (c.earlier_output) {
+        int replaced = 0;
+        for (const std::string& name : names) replaced += read_file(program_folder / name) != "earlier";
+        EXPECT_EQ(replaced, c.output_made ? 1 : 0);
+    }
     ASSERT_TRUE(window.last_outcome().has_value());
     EXPECT_EQ(window.last_outcome()->output_made, c.output_made);
     EXPECT_TRUE(window.shows_mark());
@@ -220,9 +224,22 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
     EXPECT_EQ(window.toolTip().toStdString(), window_tip(false, &outcome));
     // The earlier output it took the name from is not gone, and the window
     // says where it is.
-    if (c.output_made) {
+    if (c.output_made && c.earlier_output) {
         EXPECT_NE(outcome.summary.find("the earlier " + outcome.output_name + " is in the Trash"), std::string::npos)
             << outcome.summary;
+    }
+    // Without hovering: the mark of a replacement and a notice beside the
+    // window, where no dialog says it.
+    const bool replacement = c.output_made && c.earlier_output && c.dialog_names.empty();
+    EXPECT_EQ(outcome.mark() == OutcomeMark::Replaced, replacement);
+    if (replacement) {
+        ASSERT_NE(window.notice(), nullptr);
+        EXPECT_TRUE(window.notice()->isVisible());
+        EXPECT_EQ(window.notice()->text().toStdString(), outcome.notice);
+        EXPECT_NE(outcome.notice.find("the earlier one is in the Trash"), std::string::npos) << outcome.notice;
+        EXPECT_FALSE(window.notice()->isActiveWindow()) << "the notice took the focus";
+    } else {
+        EXPECT_EQ(window.notice(), nullptr);
     }
 
     QMessageBox* dialog = window.outcome_dialog();
@@ -250,7 +267,8 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Drops, DropOutcomeTest,
     ::testing::Values(
-        ShownOutcome{"Joined", {"a.mpg"}, true, {}},
+        ShownOutcome{"Joined", {"a.mpg"}, true, {}, false},
+        ShownOutcome{"JoinedReplacingAnEarlierOutput", {"a.mpg"}, true, {}},
         ShownOutcome{"FolderAlone", {"folder"}, false, {"/folder: Is a folder"}},
         ShownOutcome{"FolderAndAFile", {"folder", "a.mpg"}, true, {"/folder: Is a folder"}},
         ShownOutcome{"Missing", {"missing.mpg"}, false, {"/missing.mpg: No such file or directory"}},
