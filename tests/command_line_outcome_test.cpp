@@ -1,13 +1,17 @@
-// What a command-line run says besides its error lines: the progress line on a
-// terminal, and the words of the desktop notification for a run without one.
+// What a command-line run says: the progress line on a terminal, the lines of
+// an output that ran out of room, and the words of the desktop notification
+// for a run without a terminal.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "front/join_outcome.h"
 #include "front/notification_text.h"
 #include "front/progress_line.h"
+#include "front/report_words.h"
 
 namespace zarvik {
 namespace {
@@ -128,8 +132,45 @@ JoinReport report_of(std::vector<InputReport> inputs, bool nothing_joined = fals
     return report;
 }
 
+// An output that refused inputs for want of room names its disk as full, not
+// the input that met it, and says what it holds after all.
+struct RoomCase {
+    const char* name;
+    JoinReport report;
+    std::vector<std::string> lines;
+};
+
+class OutOfRoomLines : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(OutOfRoomLines, NameTheOutputsDiskAndWhatItHolds) { EXPECT_EQ(report_lines(GetParam().report), GetParam().lines); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, OutOfRoomLines,
+    ::testing::Values(
+        RoomCase{"QuotaReached",
+                 report_of({input("/v/a.mpg", InputStatus::Joined, 2), input("/v/b.mpg", InputStatus::CannotWrite, 9, EDQUOT),
+                            input("/v/c.mpg", InputStatus::Joined, 1)}),
+                 {"/v/b.mpg: Not joined: the output's disk is full (mpg-2140.mpg)",
+                  "mpg-2140.mpg holds only /v/a.mpg and /v/c.mpg"}},
+        RoomCase{"ManyJoinedAreCounted",
+                 report_of({input("/v/1.mpg", InputStatus::Joined, 2), input("/v/2.mpg", InputStatus::Joined, 2),
+                            input("/v/3.mpg", InputStatus::CannotOpen, 0, ENOENT), input("/v/4.mpg", InputStatus::Joined, 2),
+                            input("/v/5.mpg", InputStatus::Joined, 2), input("/v/6.mpg", InputStatus::CannotWrite, 9, ENOSPC)}),
+                 {"/v/3.mpg: No such file or directory",
+                  "/v/6.mpg: Not joined: the output's disk is full (mpg-2140.mpg)", "mpg-2140.mpg holds 4 of the 6 files"}},
+        // Nothing fitted: the nothing-joined line says that no output was made.
+        RoomCase{"NothingFitted",
+                 report_of({input("/v/a.mpg", InputStatus::CannotWrite, 9, ENOSPC)}, true),
+                 {"/v/a.mpg: Not joined: the output's disk is full (mpg-2140.mpg)",
+                  "nothing joined; /home/u/Videos/Zarvik/mpg-2140.mpg not made"}},
+        RoomCase{"NoInputRefused",
+                 report_of({input("/v/a.mpg", InputStatus::Joined, 2), input("/v/b.mpg", InputStatus::CannotOpen, 0, EACCES)}),
+                 {"/v/b.mpg: Permission denied"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The notification says what the window's dialog says, where an earlier
-// output went included, under a title that tells a failure at once.
+// output went included, under a title that tells a failure at once; what was
+// made comes first, since a server may show only the first few lines.
 struct NotificationCase {
     const char* name;
     JoinReport report;
@@ -144,6 +185,16 @@ JoinReport with_earlier_in_trash(JoinReport report) {
     return report;
 }
 
+// One joined input, then `missing` inputs that are not there, named by
+// `name_of(i)`.
+template <typename Name>
+JoinReport with_missing(std::size_t missing, Name name_of) {
+    JoinReport report = report_of({input("/v/a.mpg", InputStatus::Joined, 2)});
+    for (std::size_t i = 1; i <= missing; ++i) report.inputs.push_back(input(name_of(i), InputStatus::CannotOpen, 0, ENOENT));
+    return report;
+}
+std::string numbered(std::size_t i) { return "/v/m" + std::to_string(i) + ".mpg"; }
+
 class NotificationWords : public ::testing::TestWithParam<NotificationCase> {};
 
 TEST_P(NotificationWords, AreTheOutcomesWithItsTitle) {
@@ -152,10 +203,11 @@ TEST_P(NotificationWords, AreTheOutcomesWithItsTitle) {
     const JoinOutcome outcome = outcome_of(c.report);
     EXPECT_EQ(text.summary, c.summary);
     EXPECT_EQ(text.body, c.body);
-    EXPECT_EQ(text.body, dialog_text(outcome)) << "the window's dialog says otherwise";
     EXPECT_EQ(text.output_made, outcome.output_made);
     EXPECT_EQ(text.failed, outcome.failed);
 }
+
+const std::string kMadeFromTheRest = "mpg-2140.mpg was made from the rest, 1 file (2 bytes), in /home/u/Videos/Zarvik.";
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, NotificationWords,
@@ -170,13 +222,34 @@ INSTANTIATE_TEST_SUITE_P(
                          with_earlier_in_trash(report_of({input("/v/a.mpg", InputStatus::Joined, 2),
                                                           input("/v/clips", InputStatus::NotRegularFile, 0, EISDIR)})),
                          "Not everything was joined",
-                         "Not joined:\n/v/clips: Is a folder\n\nmpg-2140.mpg was made from the rest, 1 file (2 bytes), in "
-                         "/home/u/Videos/Zarvik. The earlier mpg-2140.mpg is in the Trash."},
+                         kMadeFromTheRest + " The earlier mpg-2140.mpg is in the Trash.\n\nNot joined:\n/v/clips: Is a folder"},
         NotificationCase{"NothingJoined", report_of({input("/v/clips", InputStatus::NotRegularFile, 0, EISDIR)}, true),
                          "No output was made",
-                         "Not joined:\n/v/clips: Is a folder\n\nNothing could be joined, so no output was made. Any earlier "
-                         "mpg-2140.mpg is untouched."}),
+                         "Nothing could be joined, so no output was made. Any earlier mpg-2140.mpg is untouched.\n\nNot "
+                         "joined:\n/v/clips: Is a folder"},
+        // Four are all shown: "and 1 more" would take the line the fourth takes.
+        NotificationCase{"FourNotJoined", with_missing(4, numbered), "Not everything was joined",
+                         kMadeFromTheRest + "\n\nNot joined:\n/v/m1.mpg: No such file or directory\n/v/m2.mpg: No such file "
+                                            "or directory\n/v/m3.mpg: No such file or directory\n/v/m4.mpg: No such file or directory"},
+        NotificationCase{"ManyNotJoined", with_missing(300, numbered), "Not everything was joined",
+                         kMadeFromTheRest + "\n\nNot joined:\n/v/m1.mpg: No such file or directory\n/v/m2.mpg: No such file "
+                                            "or directory\n/v/m3.mpg: No such file or directory\nand 297 more"},
+        // A path deep in folders keeps its start, and its end where the name and the reason are.
+        NotificationCase{"LongPath", with_missing(1, [](std::size_t) { return "/v/" + std::string(300, 'd') + "/\u00e9t\u00e9.mpg"; }),
+                         "Not everything was joined",
+                         kMadeFromTheRest + "\n\nNot joined:\n/v/" + std::string(117, 'd') + "\u2026" + std::string(83, 'd') +
+                             "/\u00e9t\u00e9.mpg: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// However many inputs failed, and however long their paths, the body stays a
+// few lines of a few kilobytes (it goes to the notifier as one argument).
+TEST(NotificationBody, IsBoundedWhateverFails) {
+    const JoinReport report =
+        with_missing(10000, [](std::size_t i) { return "/v/" + std::string(4000, 'd') + "/" + std::to_string(i) + ".mpg"; });
+    const NotificationText text = notification_text(report);
+    EXPECT_LT(text.body.size(), 2000u);
+    EXPECT_TRUE(text.body.ends_with("\nand 9997 more")) << text.body;
+}
 
 }  // namespace
 }  // namespace zarvik

@@ -41,6 +41,11 @@ std::string DropWindowCore::tip() const {
     return tip;
 }
 
+std::string DropWindowCore::description() const {
+    if (!joining() && last() == nullptr) return window_description();
+    return window_tip(joining(), last());
+}
+
 bool DropWindowCore::progress_words_due() {
     const auto now = std::chrono::steady_clock::now();
     if (now - words_shown_ < std::chrono::milliseconds(250)) return false;

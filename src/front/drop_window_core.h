@@ -54,6 +54,11 @@ public:
     bool output_to_show() const { return last_outcome_ && last_outcome_->output_made; }
     // The tooltip, with the whole join's progress while one runs.
     std::string tip() const;
+    // What a screen reader reads of the window, and reads out when it
+    // changes: what the window is for and its keys until a first drop, then
+    // the tooltip's words without the join's progress, which would be read
+    // out a few times a second.
+    std::string description() const;
     std::string title() const { return window_title(joining(), worker_.joining_permille()); }
     // On the worker's progressed message, after take_progress(): whether the
     // words of the progress (tooltip, title) are due again, a few times a

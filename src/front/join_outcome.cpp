@@ -15,6 +15,8 @@ namespace {
 
 const char* const kIdleTip = "Drop video clips here to join them";
 const char* const kBusyTip = "A join is running: drop more clips when it is done";
+const char* const kNotJoinedHeading = "Not joined";
+const char* const kWarningsHeading = "Joined, but not likely to play in the output";
 
 std::string files(int count) { return count == 1 ? "1 file" : std::to_string(count) + " files"; }
 
@@ -46,6 +48,38 @@ std::string earlier_untouched(const std::string& name) { return "Any earlier " +
 std::string own_output_set_aside(const SetAsideOutput& aside) {
     if (aside.place == SetAsidePlace::Trash) return "The output went to " + trash_place(aside.path);
     return "The output is kept as " + shown_name(aside.path.substr(aside.path.find_last_of("/\\") + 1));
+}
+
+// A notification shows a few lines (dunst cuts a body after six), and its
+// body goes to the notifier as one argument: a few items are shown, the rest
+// counted.
+constexpr std::size_t kItemsShown = 3;
+// An item longer than this (a path deep in folders) keeps its start and its
+// end, where the file's name and the reason are.
+constexpr std::size_t kItemBytes = 240;
+
+// Where a cut at `at` falls on a character's start, not inside its bytes.
+std::size_t character_start(const std::string& text, std::size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+
+std::string bounded(const std::string& item) {
+    if (item.size() <= kItemBytes) return item;
+    const std::size_t head = character_start(item, kItemBytes / 2);
+    const std::size_t tail = character_start(item, item.size() - kItemBytes / 2);
+    return item.substr(0, head) + "\u2026" + item.substr(tail);
+}
+
+// "\n\nHEADING:\nA\nB\nC\nand 12 more": the first few items; one more is
+// shown rather than counted.
+std::string first_few(const char* heading, const std::vector<std::string>& items) {
+    if (items.empty()) return "";
+    std::string text = std::string("\n\n") + heading + ":";
+    const std::size_t shown = items.size() <= kItemsShown + 1 ? items.size() : kItemsShown;
+    for (std::size_t i = 0; i < shown; ++i) text += "\n" + bounded(items[i]);
+    if (shown < items.size()) text += "\nand " + std::to_string(items.size() - shown) + " more";
+    return text;
 }
 
 }  // namespace
@@ -161,10 +195,15 @@ std::string busy_tip() { return kBusyTip; }
 
 std::string dialog_text(const JoinOutcome& outcome) {
     std::string text;
-    if (!outcome.not_joined.empty()) text += "Not joined:\n" + lines(outcome.not_joined) + "\n\n";
+    if (!outcome.not_joined.empty()) text += std::string(kNotJoinedHeading) + ":\n" + lines(outcome.not_joined) + "\n\n";
     if (!outcome.warnings.empty())
-        text += "Joined, but not likely to play in the output:\n" + lines(outcome.warnings) + "\n\n";
+        text += std::string(kWarningsHeading) + ":\n" + lines(outcome.warnings) + "\n\n";
     return text + outcome.what_became;
+}
+
+std::string brief_text(const JoinOutcome& outcome) {
+    return outcome.what_became + first_few(kNotJoinedHeading, outcome.not_joined) +
+           first_few(kWarningsHeading, outcome.warnings);
 }
 
 std::string dialog_title(const JoinOutcome& outcome) { return std::string(kWindowTitle) + ": " + outcome.headline; }
@@ -206,7 +245,7 @@ std::string last_join_text(const JoinOutcome& outcome, bool output_there) {
             text.append("\n").append(std::to_string(++number)).append(". ").append(input.path).append(" (")
                 .append(size_in_words(input.size)).append(")");
     }
-    if (!outcome.not_joined.empty()) text += "\n\nNot joined:\n" + lines(outcome.not_joined);
+    if (!outcome.not_joined.empty()) text += "\n\n" + std::string(kNotJoinedHeading) + ":\n" + lines(outcome.not_joined);
     return text;
 }
 

@@ -80,6 +80,12 @@ std::string busy_tip();
 // What a dialog says about a drop that needs telling: the items not joined,
 // the warnings, then what became of the output.
 std::string dialog_text(const JoinOutcome& outcome);
+// The same in a few lines, for a desktop notification, which shows only a
+// few (dunst cuts a body after six) and goes to the notifier as one argument:
+// what became of the output first, then the first few items not joined and
+// warnings, the rest counted ("and 294 more"); a long item keeps its start
+// and end. Its length is bounded, however many inputs failed.
+std::string brief_text(const JoinOutcome& outcome);
 // A dialog's title: "Zarvik: " and the headline.
 std::string dialog_title(const JoinOutcome& outcome);
 // The dialog's button that shows the output in the file manager.

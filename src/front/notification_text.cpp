@@ -9,9 +9,9 @@ NotificationText notification_text(const JoinReport& report) {
     NotificationText text;
     text.output_made = outcome.output_made;
     text.failed = outcome.failed;
-    // The title says at once when something went wrong; the body says what.
+    // The title says at once when something went wrong.
     text.summary = outcome.failed ? outcome.headline : outcome.summary;
-    text.body = dialog_text(outcome);
+    text.body = brief_text(outcome);
     return text;
 }
 

@@ -13,7 +13,10 @@ namespace zarvik {
 
 struct NotificationText {
     std::string summary;  // one short line: the notification's title
-    std::string body;     // what was not joined and why, then what became of the output
+    // What became of the output, then the first few inputs not joined and
+    // why ("and 294 more"), then the first few that warn: a few lines, and a
+    // few kilobytes at most, however many inputs failed.
+    std::string body;
     bool output_made = false;
     bool failed = false;  // something named was not joined, or no output was made
 };

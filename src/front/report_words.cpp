@@ -129,6 +129,29 @@ std::string set_aside_sentence(const JoinReport& report) {
     return "";
 }
 
+std::string output_holds(const JoinReport& report) {
+    if (!report.output_in_place()) return "";
+    std::vector<const std::string*> joined;
+    bool refused = false;
+    for (const InputReport& input : report.inputs) {
+        if (input.status == InputStatus::Joined) joined.push_back(&input.path);
+        refused = refused || input.status == InputStatus::CannotWrite;
+    }
+    if (!refused) return "";
+    const std::string output = shown_name(name_of(report.output_path));
+    if (joined.empty()) return output + " holds none of the inputs";
+    // A few are named; many would make a line nobody reads, and the lines
+    // before it name every input that is not in it.
+    constexpr std::size_t kNamed = 3;
+    if (joined.size() > kNamed)
+        return output + " holds " + std::to_string(joined.size()) + " of the " + std::to_string(report.inputs.size()) +
+               " files";
+    std::string names;
+    for (std::size_t i = 0; i < joined.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == joined.size() ? " and " : ", ") + shown_name(*joined[i]);
+    return output + " holds only " + names;
+}
+
 std::string nothing_joined(const std::string& output_path) {
     return "nothing joined; " + shown_name(output_path) + " not made";
 }
@@ -146,6 +169,7 @@ std::vector<std::string> report_lines(const JoinReport& report) {
         else if (input.status == InputStatus::Joined && input.format != ClipFormat::Other)
             lines.push_back(shown_name(input.path) + ": " + clip_format_warning(input.format));
     }
+    if (const std::string holds = output_holds(report); !holds.empty()) lines.push_back(holds);
     if (report.nothing_joined) {
         lines.push_back(nothing_joined(report.output_path));
     } else if (report.output_error != 0) {

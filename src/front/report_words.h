@@ -36,6 +36,11 @@ std::string set_aside_where(const SetAsideOutput& aside);
 // finished output stands where it was made to.
 std::string set_aside_sentence(const JoinReport& report);
 
+// Where the output refused an input's bytes (its disk full, a size limit): what
+// the output holds after all, "mpg-1003.mpg holds only A and B" or "holds 197
+// of the 300 files"; "" when it refused none, or no output stands in place.
+std::string output_holds(const JoinReport& report);
+
 // "nothing joined; PATH not made": not one input could be joined.
 std::string nothing_joined(const std::string& output_path);
 
@@ -46,7 +51,8 @@ std::string join_stopped(const std::string& output_path);
 // What a command-line join says on standard error, a line each (without the
 // program's name): one per input not joined, one per joined input of a format
 // that does not join well, one for an output that was not made or could not be
-// put in place, and one that says where a finished output went that does not
+// put in place, one that says what an output holds that refused some inputs'
+// bytes, and one that says where a finished output went that does not
 // stand under the output's name.
 std::vector<std::string> report_lines(const JoinReport& report);
 

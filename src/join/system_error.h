@@ -9,10 +9,10 @@ namespace zarvik {
 
 std::string system_error_text(int code);
 
-// Whether a write failed for want of room on the output's disk, in a way that
-// the system's own words, next to an input's name, would not make clear
-// (Windows: "There is not enough space on the disk"). Linux's "No space left
-// on device" says it already.
+// Whether a write failed for want of room on the output's disk (or the
+// user's quota there). The system's own words, next to an input's name, read
+// as that input's fault ("/clips/r4.mpg: No space left on device"), so the
+// outcome names the output's disk instead.
 bool says_output_disk_full(int code);
 // Whether the code says that writing was not allowed: no permission, or a
 // read-only place.

@@ -54,13 +54,15 @@ std::vector<std::string> make_inputs(const std::string& folder, const std::vecto
 }
 
 // What must be left: the inputs that fit, whole, in order, given what each
-// next byte count costs; and a line for each of the others.
+// next byte count costs; a line for each of the others (`reason`), and one
+// that says what the output (`output_name`) holds after all.
 struct Expected {
     std::vector<std::string> joined;
     std::string err;
 };
 template <typename Fits>
-Expected expected_outcome(const std::vector<std::string>& inputs, const std::string& reason, Fits fits) {
+Expected expected_outcome(const std::vector<std::string>& inputs, const std::string& output_name,
+                          const std::string& reason, Fits fits) {
     Expected expected;
     std::uint64_t end = 0;
     for (const std::string& input : inputs) {
@@ -71,8 +73,22 @@ Expected expected_outcome(const std::vector<std::string>& inputs, const std::str
             expected.err += failure_line(input, reason);
         }
     }
+    if (expected.err.empty()) return expected;
+    if (expected.joined.empty()) return expected;  // said by the nothing-joined line
+    // A few are named, in their order; more are counted.
+    std::string holds = "zarvik: " + output_name + " holds ";
+    const std::vector<std::string>& joined = expected.joined;
+    if (joined.size() > 3) {
+        holds += std::to_string(joined.size()) + " of the " + std::to_string(inputs.size()) + " files";
+    } else {
+        holds += "only " + joined[0];
+        for (std::size_t i = 1; i < joined.size(); ++i) holds += (i + 1 == joined.size() ? " and " : ", ") + joined[i];
+    }
+    expected.err += holds + "\n";
     return expected;
 }
+
+std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 void check_outcome(const RunResult& run, const std::string& output, const Expected& expected) {
     EXPECT_TRUE(run.exited) << "killed by signal " << run.signal;
@@ -119,12 +135,13 @@ TEST_P(FileSizeLimit, OutputIsTheWholeInputsThatFit) {
         SCOPED_TRACE(room.name);
         for (const std::string& output : outputs_in(program_folder.path())) unlink(output.c_str());
         const std::vector<std::string> inputs = make_inputs(inputs_folder.path(), room.sizes);
-        const Expected expected = expected_outcome(inputs, std::strerror(EFBIG),
-                                                   [&](std::uint64_t end) { return end <= room.room; });
 
         const RunResult run = run_program(program, inputs, RunOptions{.file_size_limit = room.room});
 
-        check_outcome(run, testing::the_output_in(program_folder.path()), expected);
+        const std::string output = testing::the_output_in(program_folder.path());
+        const Expected expected = expected_outcome(inputs, name_of(output), std::strerror(EFBIG),
+                                                   [&](std::uint64_t end) { return end <= room.room; });
+        check_outcome(run, output, expected);
         EXPECT_EQ(leftovers_in(program_folder.path()), std::vector<std::string>{});
         for (const std::string& input : inputs) unlink(input.c_str());
     }
@@ -211,7 +228,10 @@ private:
         say("leftovers", left);
         const std::vector<std::string> outputs = outputs_in(folder);
         say("outputs", std::to_string(outputs.size()));
-        if (outputs.size() == 1) say("output", testing::read_file(outputs.front()));
+        if (outputs.size() == 1) {
+            say("output", testing::read_file(outputs.front()));
+            say("output_name", outputs.front().substr(outputs.front().rfind('/') + 1));
+        }
         return 0;
     }
 };
@@ -220,10 +240,6 @@ TEST_P(FullFileSystem, OutputIsTheWholeInputsThatFit) {
     const Room& room = GetParam();
     TempFolder inputs_folder;
     const std::vector<std::string> inputs = make_inputs(inputs_folder.path(), room.sizes);
-    // tmpfs charges whole pages, the page an output ends in included.
-    const Expected expected = expected_outcome(inputs, std::strerror(ENOSPC), [&](std::uint64_t end) {
-        return (end + kPage - 1) / kPage <= room.room;
-    });
 
     std::string why;
     switch (run_on_small_file_system(inputs, room.room, why)) {
@@ -236,6 +252,12 @@ TEST_P(FullFileSystem, OutputIsTheWholeInputsThatFit) {
     std::istringstream(read_file(report_folder / "status")) >> run.exited >> run.exit_status >> run.signal;
     run.err = read_file(report_folder / "err");
     ASSERT_EQ(read_file(report_folder / "outputs"), "1");
+    // The output's disk is named as full, not the input that met it.
+    const std::string output_name = read_file(report_folder / "output_name");
+    // tmpfs charges whole pages, the page an output ends in included.
+    const Expected expected = expected_outcome(inputs, output_name,
+                                               "Not joined: the output's disk is full (" + output_name + ")",
+                                               [&](std::uint64_t end) { return (end + kPage - 1) / kPage <= room.room; });
     check_outcome(run, report_folder / "output", expected);
     EXPECT_EQ(read_file(report_folder / "leftovers"), "");
 }

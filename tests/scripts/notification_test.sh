@@ -76,14 +76,32 @@ notification=$(notifications "$record")
 name=$(basename "$output")
 jq -e --arg name "$name" --arg folder "$work/program" '
     .summary == "Not everything was joined" and
-    (.body | startswith("Not joined:\na folder: Is a folder")) and
-    (.body | contains("\($name) was made from the rest, 2 files (4 bytes), in \($folder).")) and
+    .body == "\($name) was made from the rest, 2 files (4 bytes), in \($folder).\n\nNot joined:\na folder: Is a folder" and
     .actions == ["show-in-folder", "Show in Folder"] and
     .hints["desktop-entry"] == "zarvik" and .app_icon == "zarvik"' <<<"$notification" >/dev/null ||
     fail "the notification does not say what was joined and what was not: $notification"
 shown() { jq -e --arg uri "file://$output" 'select(.call == "ShowItems") | .uris == [$uri]' "$record" >/dev/null; }
 wait_until 30 shown || fail "Show in Folder did not have the file manager show $output: $(cat "$record")"
 [ -s "$work/buttons.err" ] && [ "$(wc -l <"$work/buttons.err")" = 1 ] || fail "more than the folder said: $(cat "$work/buttons.err")"
+
+# --- Many inputs not there: what was made comes first, where a server that
+# shows a few lines shows it, then the first few failures and how many more;
+# ten thousand failures make a body of a few lines all the same.
+record=$work/many.json
+start_services "$record" --capabilities actions,body
+missing=()
+for i in $(seq 10000); do missing+=("gone/$(printf %05d "$i").mpg"); done
+rm -f "$work"/program/mpg-*.mpg
+desktop_run many a.mpg "${missing[@]}"
+[ "$(cat "$work/many.status")" = 1 ] || fail "a run with 10000 missing inputs did not exit 1"
+[ "$(grep -c ': No such file or directory$' "$work/many.err")" = 10000 ] || fail "not every missing input was said on standard error"
+wait_until 30 notified "$record" || fail "no notification for 10000 missing inputs: $(tail -n 1 "$work/many.err")"
+notification=$(notifications "$record")
+name=$(basename "$(cat "$work/many.out")")
+jq -e --arg name "$name" --arg folder "$work/program" '
+    .summary == "Not everything was joined" and
+    .body == "\($name) was made from the rest, 1 file (2 bytes), in \($folder).\n\nNot joined:\ngone/00001.mpg: No such file or directory\ngone/00002.mpg: No such file or directory\ngone/00003.mpg: No such file or directory\nand 9997 more"' <<<"$notification" >/dev/null ||
+    fail "the notification of 10000 missing inputs: $(head -c 2000 <<<"$notification")"
 
 # --- No file manager on the bus: Show in Folder opens the folder with the
 # desktop's opener, the folder as one argument.

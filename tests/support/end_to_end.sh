@@ -100,7 +100,7 @@ start_session_bus() {
     local socket=$1
     shift
     "$@" dbus-daemon --config-file="$end_to_end_support/session_bus.conf" --nofork --address="unix:path=$socket" \
-        >/dev/null 2>"$work/dbus.err" &
+        >/dev/null 2>"$work/dbus-${socket##*/}.err" &
     started+=($!)
     wait_until 30 test -S "$socket" || die "the session bus did not start"
     session_bus_address="unix:path=$socket"

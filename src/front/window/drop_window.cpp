@@ -1,6 +1,7 @@
 #include "front/window/drop_window.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -55,6 +56,14 @@ std::function<void()> queued(DropWindow* window, void (DropWindow::*handler)()) 
     };
 }
 
+// A plain widget reads to a screen reader as a filler inside something else;
+// this one is the application's window, and reads as one (a frame).
+QAccessibleInterface* accessible_drop_window(const QString& class_name, QObject* object) {
+    if (class_name != QLatin1String(DropWindow::staticMetaObject.className())) return nullptr;
+    auto* window = qobject_cast<DropWindow*>(object);
+    return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
 }  // namespace
 
 DropWindow::DropWindow(Form1& form, QWidget* parent)
@@ -67,6 +76,8 @@ DropWindow::DropWindow(Form1& form, QWidget* parent)
     setAcceptDrops(true);
     // Used without a mouse too: Enter, the menu key, Shift+F10, Ctrl+V.
     setFocusPolicy(Qt::StrongFocus);
+    static const bool accessible_as_window = (QAccessible::installFactory(accessible_drop_window), true);
+    (void)accessible_as_window;
     setAccessibleName(text(kWindowTitle));
     // After a drop the file manager is still the active window: the outcome's
     // tooltip must show on hovering anyway.
@@ -244,12 +255,10 @@ void DropWindow::update_tooltip() {
     const QString tip = shown_path(core_.tip());
     setToolTip(tip);
     // A screen reader reads the outcome from the description, and is told
-    // when it changes, so that the outcome is heard, not only drawn.
-    const QString description = core_.last() == nullptr && !core_.joining() ? text(window_description()) : tip;
-    if (accessibleDescription() == description) return;
-    setAccessibleDescription(description);
-    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
+    // when it changes (Qt tells it, once per change), so that the outcome is
+    // heard, not only drawn.
+    const QString description = shown_path(core_.description());
+    if (accessibleDescription() != description) setAccessibleDescription(description);
 }
 
 void DropWindow::show_output() {

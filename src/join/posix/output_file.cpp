@@ -421,7 +421,9 @@ void OutputFile::keep_for_the_user(const std::string& path, const std::string& n
 
 // A leftover written to this recently may belong to a live run whose hold on
 // it cannot be seen (another user's process, a FUSE server of another user):
-// where some processes cannot be looked at, it is left for a later run.
+// where some processes cannot be looked at, it is left for a later run. A
+// run that sees only its own PID namespace leaves every one: the runs outside
+// it, out of its sight, may want any, however old.
 constexpr std::time_t kRecentlyWritten = 60 * 60;
 
 void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
@@ -477,7 +479,8 @@ void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
         const Leftover& leftover = others.leftovers[i];
         const struct stat& info = candidates[i].info;
         const std::string path = folder_ + leftover.name;
-        const bool may_be_live = others.some_unseen && now - info.st_mtime < kRecentlyWritten;
+        const bool may_be_live =
+            others.others_out_of_sight || (others.some_unseen && now - info.st_mtime < kRecentlyWritten);
         struct stat now_there {};
         if (!leftover.open && !leftover.named && !may_be_live && lstat(path.c_str(), &now_there) == 0 &&
             same_file(now_there, info))

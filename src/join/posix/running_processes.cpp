@@ -119,10 +119,20 @@ bool runs_this_program(int folder, const struct stat& program) {
     return name.starts_with("zarvik") || name.starts_with("ld-");
 }
 
+// Whether this process is in the system's first PID namespace, the one in
+// which every process can be seen. Its inode number is fixed in the kernel;
+// one that cannot be read counts as another.
+bool in_first_pid_namespace() {
+    constexpr std::string_view kFirst = "pid:[4026531836]";
+    char target[64];
+    const ssize_t length = readlink("/proc/self/ns/pid", target, sizeof target);
+    return length > 0 && std::string_view(target, static_cast<std::size_t>(length)) == kFirst;
+}
+
 }  // namespace
 
 ProcessScan look_at_running_processes(std::vector<Leftover> leftovers) {
-    ProcessScan scan{std::move(leftovers), false};
+    ProcessScan scan{std::move(leftovers), false, !in_first_pid_namespace()};
     DIR* processes = opendir("/proc");
     if (processes == nullptr) {
         scan.some_unseen = true;

@@ -27,6 +27,10 @@ struct ProcessScan {
     // (another user's, unless the program runs as root): it may hold any
     // leftover.
     bool some_unseen = false;
+    // This run is in a PID namespace of its own (a container, `unshare -p`):
+    // no process outside it can be looked at, not even this user's, and any
+    // of them may hold or name any leftover, however old.
+    bool others_out_of_sight = false;
 };
 
 // Looks through /proc once for what concerns `leftovers`.
