@@ -2,8 +2,10 @@
 # that are missing, so that a second run costs nothing. Sourced by the other
 # scripts.
 
-zarvik_build_packages=(cmake ninja-build g++ pkg-config libicu-dev qt6-base-dev qt6-base-private-dev qt6-svg-dev
-                       qt6-wayland libwayland-dev libwayland-bin wayland-protocols)
+# libsystemd-dev: sd-bus's header, whose declarations the notification's
+# calls take (the library itself is loaded only when a notification is shown).
+zarvik_build_packages=(cmake ninja-build g++ pkg-config libicu-dev libsystemd-dev qt6-base-dev qt6-base-private-dev
+                       qt6-svg-dev qt6-wayland libwayland-dev libwayland-bin wayland-protocols)
 zarvik_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                       strace e2fsprogs btrfs-progs xfsprogs exfatprogs exfat-fuse bindfs fuse3
                       xvfb xdotool x11-utils openbox imagemagick libx11-dev libxtst-dev

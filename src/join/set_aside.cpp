@@ -12,7 +12,10 @@ std::string set_aside_path(const std::string& path, const std::string& label, in
     if (!label.empty() || attempt > 1) {
         named += " (";
         named += label;
-        if (!label.empty() && attempt > 1) named += ' ';
+        // "(earlier, 2)": a copy's number, the bigger the newer, as copies
+        // of a file are numbered ("(earlier 2)" would read as older than
+        // "(earlier)").
+        if (!label.empty() && attempt > 1) named += ", ";
         if (attempt > 1) named += std::to_string(attempt);
         named += ')';
     }

@@ -27,8 +27,9 @@ struct SetAsideOutput {
     std::string path;  // where it is now
 };
 
-// "mpg-0443 (earlier).mpg", then "mpg-0443 (earlier 2).mpg"...: `path` with
-// `label` before its extension, and the attempt's number after the first.
+// "mpg-0443 (earlier).mpg", then "mpg-0443 (earlier, 2).mpg"...: `path` with
+// `label` before its extension, and the attempt's number after the first, so
+// that a bigger number is a newer file, as with a file's copies.
 // With no label: "mpg-0443.mpg", then "mpg-0443 (2).mpg"... One rule for the
 // names beside the output and the names in the trash.
 std::string set_aside_path(const std::string& path, const std::string& label, int attempt);

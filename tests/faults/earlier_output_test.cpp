@@ -25,7 +25,9 @@ using testing::write_file;
 struct Case {
     const char* what;
     bool trash_usable;
-    bool earlier_name_taken;  // an "(earlier)" file from before stands there already
+    // "(earlier)" files from before stand there already, and one named as
+    // the second was named before ("(earlier 2)"): both stay as they are.
+    bool earlier_name_taken;
 };
 
 TEST(EarlierOutput, GoesToTheTrashOrIsKeptBesideAndIsSaid) {
@@ -47,8 +49,10 @@ TEST(EarlierOutput, GoesToTheTrashOrIsKeptBesideAndIsSaid) {
         for (const std::time_t moment : {now, now + 60}) {
             const std::string name = output_file_name(moment);
             write_file(program_folder + name, "earlier output " + name);
-            if (c.earlier_name_taken)
+            if (c.earlier_name_taken) {
                 write_file(program_folder + name.substr(0, 8) + " (earlier).mpg", "older still " + name);
+                write_file(program_folder + name.substr(0, 8) + " (earlier 2).mpg", "older than that " + name);
+            }
         }
         testing::RunOptions options;
         if (!c.trash_usable) {
@@ -79,11 +83,13 @@ TEST(EarlierOutput, GoesToTheTrashOrIsKeptBesideAndIsSaid) {
                                                           "\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n")))
                 << info;
         } else {
-            const std::string kept = stem + (c.earlier_name_taken ? " (earlier 2).mpg" : " (earlier).mpg");
+            // A copy's number: the bigger, the newer.
+            const std::string kept = stem + (c.earlier_name_taken ? " (earlier, 2).mpg" : " (earlier).mpg");
             EXPECT_EQ(run.err, "zarvik: the earlier " + name + " is kept as " + kept + "\n");
             EXPECT_EQ(read_file(program_folder + kept), earlier);
             if (c.earlier_name_taken) {
                 EXPECT_EQ(read_file(program_folder + stem + " (earlier).mpg"), "older still " + name);
+                EXPECT_EQ(read_file(program_folder + stem + " (earlier 2).mpg"), "older than that " + name);
             }
             EXPECT_EQ(files_in_trash(), std::vector<std::string>{});
         }
