@@ -7,9 +7,9 @@
 #   - at output scale 2 the window is still 91 x 35 logical, its picture is the
 #     one drawn for scale 2 (not the scale-1 picture blown up), and a drop works;
 #   - told by sway to go full screen, it comes back to normal and goes on;
-#   - from the keyboard (wtype), Enter, Shift+F10 > Play and the Menu key >
-#     Last Join... do what they do on X11, with a player of the test's own,
-#     and a slow join's progress shows in the title;
+#   - from the keyboard (wtype), Enter, Shift+F10 > Play, the Menu key >
+#     Last Join... and Ctrl+V do what they do on X11, with a player of the
+#     test's own, and a slow join's progress shows in the title;
 #   - on a weston nested in sway, which leaves the title bar to Qt, a click on
 #     that title bar's maximize button is survived and the next drop joined,
 #     and its close button closes the window;
@@ -353,6 +353,20 @@ if wait_until 30 shown '^Zarvik: Last Join$'; then
     wait_until 30 eval '! shown "^Zarvik: Last Join$"' || fail "Escape did not close the Last Join window"
 else
     fail "the Menu key > Last Join... opened no window"
+fi
+
+# Ctrl+V: the files a click on the drag source copied (as a file manager's
+# "Copy" puts them) are joined, in order.
+rm -f "$program"/mpg-*.mpg
+read -r sx sy sw sh _ < <(sway_window '^zarvik-drag-source-keys$')
+click_at $((sx + sw / 2)) $((sy + sh / 2))
+copied() { grep -qx copied "$work/keys.out"; }
+if wait_until 30 copied; then
+    focus_zarvik
+    keys -M ctrl -k v -m ctrl
+    wait_for_output "$work/two.expected" || fail "Ctrl+V did not join the copied clip1, clip2: $(outputs)"
+else
+    fail "the drag source did not copy its files"
 fi
 
 # The slow drop: its progress in the title ("37% Zarvik"), seen by sway.
