@@ -481,15 +481,14 @@ public:
 private:
     Run run_one(bool zarvik, const InputSet& inputs, SetResult& result) {
         // Written back first, so that neither run pays for the other's
-        // write-back. Then, for big outputs, a pause: on this virtual machine
+        // write-back. Then, for big outputs, a pause: on a virtual machine
         // the host goes on working after a sync of gigabytes, and a copy
-        // started at once ran 3 to 5 times slower (whichever program went
-        // second in a round was slow). Then only this program's own output
-        // goes (the other's is compared against it at the end of the round),
-        // right before the run: with free page reporting, memory left free for
-        // about 2 s goes back to the host, and filling it again waits on the
-        // host (a 2.1 GiB copy measured 0.7 s right after a delete, 4-5 s five
-        // seconds after).
+        // started at once runs slow (whichever program went second in a
+        // round was slow). Then only this program's own output goes (the
+        // other's is compared against it at the end of the round), right
+        // before the run: with free page reporting, memory left free for a
+        // moment goes back to the host, and filling it again waits on the
+        // host. The figures: docs/performance.md, "Noise, honestly".
         sync_folder(work_.root());
         if (inputs.total >= kSettleFrom && options_.settle_seconds > 0)
             std::this_thread::sleep_for(std::chrono::duration<double>(options_.settle_seconds));

@@ -71,6 +71,10 @@ TEST_P(LeftoverTemporaries, NamedOrReadOnesAreKeptTheOthersAreGivenNamesTheUserK
     write_file(whole, "nobody's, a whole finished join");
     const std::time_t written = std::time(nullptr) - 2 * 3600;
     for (const std::string& path : {salvaged, linked, read_elsewhere, unfinished, whole}) age(path, written);
+    // Two dead runs that each swapped the same earlier output away leave it
+    // under two temporary names: it is kept once.
+    const std::string whole_again = program_folder / ".zarvik-whole2.mpg";
+    ASSERT_EQ(link(whole.c_str(), whole_again.c_str()), 0);
     ASSERT_EQ(symlink(linked.c_str(), (inputs / "link.clip").c_str()), 0);
     // Another run reading it holds it this way.
     const int reader = open(read_elsewhere.c_str(), O_RDONLY | O_CLOEXEC);
@@ -89,6 +93,7 @@ TEST_P(LeftoverTemporaries, NamedOrReadOnesAreKeptTheOthersAreGivenNamesTheUserK
     EXPECT_EQ(read_file(read_elsewhere), "read by another run");
     EXPECT_FALSE(testing::exists(unfinished));
     EXPECT_FALSE(testing::exists(whole));
+    EXPECT_FALSE(testing::exists(whole_again));
     // A whole join stands beside the outputs, named for when it was written.
     const std::string stem = output_file_name(written).substr(0, 8);
     const std::string recovered = stem + " (recovered).mpg";

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,39 +40,26 @@ using Deadline = std::chrono::steady_clock::time_point;
 // An answer that has not come by then is not coming: the user has long moved on.
 constexpr std::chrono::minutes kWaitForAnswer{10};
 
-// sd-bus's objects are opaque; its error is the documented pair of texts.
-struct sd_bus;
-struct sd_bus_message;
-struct sd_bus_slot;
-struct sd_bus_error {
-    const char* name = nullptr;
-    const char* message = nullptr;
-    int need_free = 0;
-};
-using MessageHandler = int (*)(sd_bus_message*, void*, sd_bus_error*);
-
 // The calls of libsystemd's sd-bus that are used, found when the library is
-// loaded.
+// loaded, each of the type its header declares, as a link would have taken it.
 struct SdBus {
-    int (*open_user)(sd_bus**);
-    int (*is_ready)(sd_bus*);
-    sd_bus* (*flush_close_unref)(sd_bus*);
-    sd_bus* (*close_unref)(sd_bus*);
-    int (*message_new_method_call)(sd_bus*, sd_bus_message**, const char*, const char*, const char*, const char*);
-    int (*message_append)(sd_bus_message*, const char*, ...);
-    int (*message_append_strv)(sd_bus_message*, char**);
-    int (*call)(sd_bus*, sd_bus_message*, std::uint64_t, sd_bus_error*, sd_bus_message**);
-    int (*call_method)(sd_bus*, const char*, const char*, const char*, const char*, sd_bus_error*, sd_bus_message**,
-                       const char*, ...);
-    int (*message_enter_container)(sd_bus_message*, char, const char*);
-    int (*message_read)(sd_bus_message*, const char*, ...);
-    int (*message_is_signal)(sd_bus_message*, const char*, const char*);
-    sd_bus_message* (*message_unref)(sd_bus_message*);
-    int (*match_signal)(sd_bus*, sd_bus_slot**, const char*, const char*, const char*, const char*, MessageHandler,
-                        void*);
-    int (*process)(sd_bus*, sd_bus_message**);
-    int (*wait)(sd_bus*, std::uint64_t);
-    void (*error_free)(sd_bus_error*);
+    decltype(&::sd_bus_open_user) open_user;
+    decltype(&::sd_bus_is_ready) is_ready;
+    decltype(&::sd_bus_flush_close_unref) flush_close_unref;
+    decltype(&::sd_bus_close_unref) close_unref;
+    decltype(&::sd_bus_message_new_method_call) message_new_method_call;
+    decltype(&::sd_bus_message_append) message_append;
+    decltype(&::sd_bus_message_append_strv) message_append_strv;
+    decltype(&::sd_bus_call) call;
+    decltype(&::sd_bus_call_method) call_method;
+    decltype(&::sd_bus_message_enter_container) message_enter_container;
+    decltype(&::sd_bus_message_read) message_read;
+    decltype(&::sd_bus_message_is_signal) message_is_signal;
+    decltype(&::sd_bus_message_unref) message_unref;
+    decltype(&::sd_bus_match_signal) match_signal;
+    decltype(&::sd_bus_process) process;
+    decltype(&::sd_bus_wait) wait;
+    decltype(&::sd_bus_error_free) error_free;
 };
 
 template <typename Function>

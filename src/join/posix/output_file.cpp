@@ -121,9 +121,10 @@ void OutputFile::written(std::uint64_t copied) {
     if (at < written_back_to_ + kWriteBehindStretch) return;
     // This stretch starts on its way to the disk, and the copy goes on without
     // waiting for it: waiting for older stretches as well (to bound what is
-    // in flight) made a 3 GiB join 1.5 to 3 times slower here, and the kernel
-    // throttles a writer that gets too far ahead of the disk anyway. Failures
-    // show again, and count, at the flush before publishing.
+    // in flight) slowed large joins every way it was tried (docs/performance.md,
+    // "Write-behind, tried three ways"), and the kernel throttles a writer that gets too far
+    // ahead of the disk anyway. Failures show again, and count, at the flush
+    // before publishing.
     sync_file_range(fd_, static_cast<off_t>(written_back_to_), static_cast<off_t>(at - written_back_to_),
                     SYNC_FILE_RANGE_WRITE);
     written_back_to_ = at;
@@ -448,6 +449,10 @@ void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
     };
     std::vector<Candidate> candidates;
     std::vector<Leftover> leftovers;
+    // Further names of a file already a candidate: two dead runs that each
+    // swapped the same earlier output under a temporary name of their own.
+    // The file is kept once; its other names go with it.
+    std::vector<std::pair<std::string, struct stat>> second_names;
     const std::time_t now = std::time(nullptr);
     for (const std::string& name : found) {
         const std::string path = folder_ + name;
@@ -460,7 +465,13 @@ void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
         // lock on its own temporary for as long as it lives, and a run that
         // reads one holds a shared lock.
         struct stat info {};
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        if (fstat(fd, &info) == 0 && std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& candidate) {
+                return same_file(candidate.info, info);
+            })) {
+            // Our own lock on the first name would refuse this one.
+            second_names.emplace_back(name, info);
+            close(fd);
+        } else if (S_ISREG(info.st_mode) &&
             std::none_of(named.begin(), named.end(), [&](const struct stat& input) { return same_file(input, info); }) &&
             flock(fd, LOCK_EX | LOCK_NB) == 0) {
             candidates.push_back({fd, info});
@@ -475,6 +486,7 @@ void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
     // user's; and a run about to read one names it, by its name or through
     // a link or another folder.
     const ProcessScan others = look_at_running_processes(std::move(leftovers));
+    std::vector<struct stat> kept;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const Leftover& leftover = others.leftovers[i];
         const struct stat& info = candidates[i].info;
@@ -483,9 +495,20 @@ void OutputFile::clear_abandoned_temporaries(const SortedFileList& inputs) {
             others.others_out_of_sight || (others.some_unseen && now - info.st_mtime < kRecentlyWritten);
         struct stat now_there {};
         if (!leftover.open && !leftover.named && !may_be_live && lstat(path.c_str(), &now_there) == 0 &&
-            same_file(now_there, info))
+            same_file(now_there, info)) {
             keep_for_the_user(path, leftover.name, info);
+            kept.push_back(info);
+        }
         close(candidates[i].fd);
+    }
+    // Taken away only while it still names the file that was kept under
+    // another name: nothing is lost with it.
+    for (const auto& [name, info] : second_names) {
+        const std::string path = folder_ + name;
+        struct stat now_there {};
+        if (std::any_of(kept.begin(), kept.end(), [&](const struct stat& file) { return same_file(file, info); }) &&
+            lstat(path.c_str(), &now_there) == 0 && same_file(now_there, info))
+            unlink(path.c_str());
     }
 }
 
