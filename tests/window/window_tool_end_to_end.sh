@@ -49,16 +49,7 @@ export HOME="$desktop/home" XDG_CONFIG_HOME="$desktop/config" XDG_DATA_HOME="$de
     XDG_CONFIG_DIRS="$desktop/system-config" XDG_DATA_DIRS="$desktop/system-data"
 
 # --- The program, in a folder of its own: its output lands beside it
-program="$work/program"
-mkdir "$program"
-cp "$zarvik_built" "$module_built" "$program/"
-(cd "$work" && exec "$program/zarvik" >"$work/zarvik.out" 2>"$work/zarvik.err") &
-started+=($!)
-window=$(window_of Zarvik)
-[ -n "$window" ] || die "no Zarvik window"
-framed() { xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
-wait_until 30 framed || die "openbox did not take the window in"
-xdotool windowmove --sync "$window" 300 200 >/dev/null
+start_program "$zarvik_built" "$module_built"
 
 # MPEG program streams as the desktop knows them by their first bytes; named
 # so that a file manager's order (clip1, clip2, clip10) is not the join's.
