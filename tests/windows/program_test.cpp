@@ -100,22 +100,26 @@ public:
         const DWORD error = GetLastError();
         CloseHandle(write_end);
         EXPECT_TRUE(started) << "CreateProcessW failed: " << error;
-        reader_ = std::thread([this] {
-            char bytes[4096];
-            DWORD got = 0;
-            while (ReadFile(read_end_, bytes, sizeof bytes, &got, nullptr) && got > 0) output_.append(bytes, got);
-        });
     }
     ~Process() {
-        if (reader_.joinable()) wait();
+        if (!waited_) wait();
         CloseHandle(read_end_);
         CloseHandle(process_.hProcess);
         CloseHandle(process_.hThread);
     }
     void kill() { TerminateProcess(process_.hProcess, 9); }
+    // Until the program ends, and what it wrote. The pipe is read as it
+    // fills, not to its end: a process the program started may hold the
+    // pipe's other end long after (wine's desktop, started by a prefix's
+    // first window call, inherits it), and the end would never come.
     Ran wait() {
-        WaitForSingleObject(process_.hProcess, 120000);
-        reader_.join();
+        waited_ = true;
+        const ULONGLONG deadline = GetTickCount64() + 120000;
+        bool ended = false;
+        while (!ended && GetTickCount64() < deadline) {
+            ended = WaitForSingleObject(process_.hProcess, 10) == WAIT_OBJECT_0;
+            take_what_is_written();
+        }
         Ran run;
         GetExitCodeProcess(process_.hProcess, &run.exit_code);
         // A console ends its lines in CR LF; compared here as plain lines.
@@ -125,9 +129,17 @@ public:
     }
 
 private:
+    void take_what_is_written() {
+        char bytes[4096];
+        for (DWORD ready = 0, got = 0;
+             PeekNamedPipe(read_end_, nullptr, 0, nullptr, &ready, nullptr) && ready > 0 &&
+             ReadFile(read_end_, bytes, std::min<DWORD>(ready, sizeof bytes), &got, nullptr) && got > 0;)
+            output_.append(bytes, got);
+    }
+
     PROCESS_INFORMATION process_{};
     HANDLE read_end_ = nullptr;
-    std::thread reader_;
+    bool waited_ = false;
     std::string output_;
 };
 
