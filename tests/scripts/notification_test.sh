@@ -14,7 +14,8 @@
 #   when the join is done, while the notifier waits for the click holding none
 #   of the run's streams and nothing of the program's folder; a server that
 #   never answers, or a bus that accepts and never answers, costs about a
-#   second and is said.
+#   second and is said; the same for `gio launch` of a desktop entry, as a
+#   file manager's "Open With" starts it.
 #
 #   notification_test.sh PROGRAM
 #
@@ -24,7 +25,7 @@ program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/../support/end_to_end.sh" notification
-skip_without dbus-daemon setsid script jq
+skip_without dbus-daemon setsid script jq gio
 /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || skip "python3-dbus or python3-gi is not installed"
 # An earlier output goes to the trash: this test's own, never the user's.
 export XDG_DATA_HOME=$work/data
@@ -89,8 +90,7 @@ wait_until 30 shown || fail "Show in Folder did not have the file manager show $
 # ten thousand failures make a body of a few lines all the same.
 record=$work/many.json
 start_services "$record" --capabilities actions,body
-missing=()
-for i in $(seq 10000); do missing+=("gone/$(printf %05d "$i").mpg"); done
+mapfile -t missing < <(seq -f 'gone/%05g.mpg' 10000)
 rm -f "$work"/program/mpg-*.mpg
 desktop_run many a.mpg "${missing[@]}"
 [ "$(cat "$work/many.status")" = 1 ] || fail "a run with 10000 missing inputs did not exit 1"
@@ -146,6 +146,26 @@ done
 [ "$(readlink "/proc/$notifier/cwd")" = / ] || fail "the notifier works in $(readlink "/proc/$notifier/cwd")"
 held=$( (readlink "/proc/$notifier/exe"; ls -l "/proc/$notifier/fd/"; cat "/proc/$notifier/maps") | grep -F "$work/program" || true)
 [ -z "$held" ] || fail "the notifier holds the program's folder: $held"
+kill "$notifier"
+
+# --- The same run as the desktop's "Open With" starts it: `gio launch` of an
+# entry. A caller that reads all that the launch and the run say gets it back
+# when the join is done, the notification still waiting for its answer.
+record=$work/launched.json
+start_services "$record" --capabilities actions,body
+printf '%s\n' '[Desktop Entry]' Type=Application Name=Zarvik "Exec=$program %F" >"$work/zarvik.desktop"
+rm -f "$work"/program/mpg-*.mpg
+began=$(date +%s%N)
+status=0
+said=$(cd "$work/clips" && timeout 60 setsid -w gio launch "$work/zarvik.desktop" "$work/clips/a.mpg" \
+    "$work/clips/missing.mpg" </dev/null 2>&1) || status=$?
+echo "gio launch of the entry, read to its end, took $((($(date +%s%N) - began) / 1000000)) ms"
+[ "$status" = 0 ] || fail "gio launch read to its end: status $status (124: kept waiting): $said"
+grep -qF "missing.mpg: No such file or directory" <<<"$said" || fail "gio launch: the run's words are not there: $said"
+[ "$(cat "$work"/program/mpg-*.mpg 2>/dev/null)" = AA ] || fail "gio launch: no output of a.mpg: $(ls "$work/program")"
+wait_until 30 notified "$record" || fail "no notification for the run gio launch started"
+notifier=$(notifications "$record" | jq -r .pid)
+[ -d "/proc/$notifier" ] || fail "the notifier of the run gio launch started does not wait for the answer"
 kill "$notifier"
 
 # --- A notification server that never answers, and a bus that accepts and

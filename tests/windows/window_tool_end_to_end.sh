@@ -95,25 +95,20 @@ wait_until 30 played_output || fail "Play did not open $output in the player; $(
 # Cancel button); opened again, its Play is the default button. (Closed
 # first: the player's console takes the focus from it under wine.)
 last_join_gone() { [ -z "$(xdotool search --onlyvisible --name '^Zarvik: Last Join$' 2>/dev/null)" ]; }
-menu_item Menu 3
-last_join=$(window_of "Zarvik: Last Join")
-if [ -z "$last_join" ]; then
-    fail "Last Join... opened no window"
-else
+# last_join_key KEY CONDITION WHAT: opens Last Join... by the Menu key, presses
+# KEY in its window, and fails with WHAT unless CONDITION then holds.
+last_join_key() {
+    menu_item Menu 3
+    local last_join
+    last_join=$(window_of "Zarvik: Last Join")
+    [ -n "$last_join" ] || { fail "Last Join... opened no window (for $1)"; return; }
     xdotool windowactivate --sync "$last_join" >/dev/null 2>&1 || true
-    xdotool key alt+F4
-    wait_until 30 last_join_gone || fail "Alt+F4 did not close the Last Join window"
-fi
+    xdotool key "$1"
+    wait_until 30 "$2" || fail "$3"
+}
+last_join_key alt+F4 last_join_gone "Alt+F4 did not close the Last Join window"
 : >"$played"
-menu_item Menu 3
-last_join=$(window_of "Zarvik: Last Join")
-if [ -z "$last_join" ]; then
-    fail "Last Join... opened no window the second time"
-else
-    xdotool windowactivate --sync "$last_join" >/dev/null 2>&1 || true
-    xdotool key Return
-    wait_until 30 played_output || fail "the Last Join window's Play did not open $output; $(said_played)"
-fi
+last_join_key Return played_output "the Last Join window's Play did not open $output"
 
 # --- Ctrl+V: each case is what is copied (set_clipboard.exe's arguments),
 # then the output expected, or "refused".
