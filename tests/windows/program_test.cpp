@@ -467,7 +467,7 @@ TEST(Program, AShortcutIsJoinedAsWhatItPointsToAtTheEndOfItsChain) {
         std::string text;
         std::string joined;  // "" for no output
         DWORD exit_code;
-        std::vector<std::string> said;  // the lines of standard error, in order
+        std::vector<std::string> said;  // the lines of standard error, in order; {output}: the output's path
     };
     const Case cases[] = {
         // Ordered by where they lead: clips\ before in\.
@@ -484,23 +484,36 @@ TEST(Program, AShortcutIsJoinedAsWhatItPointsToAtTheEndOfItsChain) {
          1,
          {"zarvik: gone.lnk: shortcut to a missing file (" + missing + ")",
           "zarvik: loop one.lnk: more than 16 shortcuts in a row (a loop?)",
-          "zarvik: nothing joined; " + narrow((place.at("program") / L"mpg-").wstring())}},
+          "zarvik: nothing joined; {output} not made"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const std::string& name : names_in(place.at("program"), testing::is_output_name)) fs::remove(place.at("program") / name);
+        const std::time_t before = std::time(nullptr);
         const Ran run = run_program(program, c.text, place.at("in"));
+        const std::time_t after = std::time(nullptr);
         EXPECT_EQ(run.exit_code, c.exit_code) << run.messages;
+        const auto outputs = names_in(place.at("program"), testing::is_output_name);
         if (c.joined.empty())
-            EXPECT_TRUE(names_in(place.at("program"), testing::is_output_name).empty());
+            EXPECT_TRUE(outputs.empty());
         else
             EXPECT_EQ(the_output_in(place.at("program")), c.joined);
-        // Each line whole but the last, which may go on (the output's own name
-        // in "nothing joined; PATH not made").
-        std::string said;
-        for (const std::string& line : c.said) said += (said.empty() ? "" : "\n") + line;
-        // Standard error's lines come before the output's path on standard output.
-        EXPECT_EQ(run.messages.substr(0, said.size()), said) << run.messages;
+        // Standard error's lines, whole, then the output's path on standard
+        // output; the output is named for the minute the run began.
+        const std::string printed =
+            outputs.size() == 1 ? narrow((place.at("program") / wide(outputs.front())).wstring()) + "\n" : "";
+        bool as_said = false;
+        for (const std::time_t at : {before, after}) {
+            const std::string output = narrow((place.at("program") / wide(output_file_name(at))).wstring());
+            std::string said;
+            for (std::string line : c.said) {
+                if (const std::size_t place_of = line.find("{output}"); place_of != std::string::npos)
+                    line.replace(place_of, 8, output);
+                said += line + "\n";
+            }
+            as_said |= run.messages == said + printed;
+        }
+        EXPECT_TRUE(as_said) << run.messages;
     }
 }
 
