@@ -313,6 +313,8 @@ output=$(outputs)
 start_on_compositor wtype -s 3600000 -k F24 2>>"$work/wtype.err" &
 keyboard_pid=$!
 started+=($keyboard_pid)
+program_has_keyboard() { grep -q 'wl_keyboard@[0-9]*\.keymap(' "$work/zarvik-keys.err"; }
+wait_until 30 program_has_keyboard || die "the program got no keyboard from the seat"
 keys() { on_compositor wtype "$@" 2>>"$work/wtype.err"; }
 focused() { on_compositor swaymsg -t get_tree | jq -e --arg title "$1" 'any(.. | objects; .focused? == true and .name? == $title)' >/dev/null; }
 focus_zarvik() {
