@@ -4,6 +4,8 @@
 # (tests/window/drag_source.cpp) on the same compositor, the pointer driven by
 # sway's own cursor commands:
 #   - its window maps at 91 x 35 logical pixels, and a drop is joined in order;
+#   - a second drop in the same minute is marked as replacing the first's
+#     output, with a notice beside the window, and the window goes on;
 #   - at output scale 2 the window is still 91 x 35 logical, its picture is the
 #     one drawn for scale 2 (not the scale-1 picture blown up), and a drop works;
 #   - told by sway to go full screen, it comes back to normal and goes on;
@@ -215,6 +217,36 @@ move_zarvik 400 300
 read -r _ _ width height _ < <(sway_window '^Zarvik$')
 [ "$width x $height" = "91 x 35" ] || fail "at scale 1 the window is $width x $height, not 91 x 35"
 for round in 1 2 3; do drop_on_sway "drop $round at scale 1"; done
+
+# Two drops in one minute: the second's output replaces the first's (which
+# goes to the trash), and the window marks it and puts up its notice, a popup
+# beside the window here; the window goes on. Tried again if the minute turns
+# between the two.
+trashed_outputs() { { find "$work/home/.local/share/Trash/files" -name 'mpg-*.mpg' 2>/dev/null || true; } | wc -l; }
+replaced=no
+for attempt in 1 2 3; do
+    drop_on_sway "first of two drops in a minute"
+    trashed=$(trashed_outputs)
+    read -r sx sy sw sh _ < <(sway_window '^zarvik-drag-source-sway$')
+    read -r zx zy zw zh _ < <(sway_window '^Zarvik$')
+    result=$(drag_and_drop sway $((sx + sw / 2)) $((sy + sh / 2)) $((zx + zw / 2)) $((zy + zh / 2)))
+    [ "$result" = copy ] || { fail "second of two drops in a minute: the drag ended as \"$result\""; break; }
+    earlier_trashed() { [ "$(trashed_outputs)" -gt "$trashed" ]; }
+    if wait_until 30 earlier_trashed && [ "$(outputs | wc -l)" = 1 ]; then
+        replaced=yes
+        break
+    fi
+done
+[ $replaced = yes ] || fail "a second drop in the same minute did not replace the first output"
+replaced_mark() {
+    on_compositor grim "$work/shots/replaced.png" 2>>"$work/grim.err" || return 1
+    read -r r g b < <(convert "$work/shots/replaced.png" \
+        -format "%[fx:int(255*p{$((zx + 22)),$((zy + 22))}.r)] %[fx:int(255*p{$((zx + 22)),$((zy + 22))}.g)] %[fx:int(255*p{$((zx + 22)),$((zy + 22))}.b)]" info:)
+    [ "$b" -gt $((r + 100)) ] && [ "$b" -gt $((g + 60)) ]
+}
+[ $replaced = no ] || wait_until 3 replaced_mark || fail "no mark of a replaced output on the picture"
+alive || die "zarvik ended when it showed that an earlier output was replaced"
+drop_on_sway "drop after an earlier output was replaced"
 
 # --- Scale 2: still 91 x 35 logical, the picture drawn for scale 2
 set_scale 2

@@ -196,6 +196,7 @@ struct ShownOutcome {
     std::string summary;  // {name}: the output's
     std::vector<std::string> dialog_names;  // the dialog's lines that name items (in `clips`), with their reasons;
                                             // empty: no dialog
+    bool earlier_output = true;             // one of the same minute is there before the drop
 };
 
 // `text` with every "{name}" replaced by `name`.
@@ -220,15 +221,18 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
     // An earlier output under every name this drop could take.
     const std::time_t now = std::time(nullptr);
     const std::vector<std::string> names = {output_file_name(now), output_file_name(now + 60)};
-    for (const std::string& name : names) write_file(program_folder / name, "earlier");
+    if (c.earlier_output)
+        for (const std::string& name : names) write_file(program_folder / name, "earlier");
 
     std::vector<std::string> paths;
     for (const std::string& name : c.dropped) paths.push_back(clips / name);
     drop_and_wait(paths);
 
-    int replaced = 0;
-    for (const std::string& name : names) replaced += read_file(program_folder / name) != "earlier";
-    EXPECT_EQ(replaced, c.output_made ? 1 : 0);
+    if (c.earlier_output) {
+        int replaced = 0;
+        for (const std::string& name : names) replaced += read_file(program_folder / name) != "earlier";
+        EXPECT_EQ(replaced, c.output_made ? 1 : 0);
+    }
     ASSERT_TRUE(window.last_outcome().has_value());
     EXPECT_EQ(window.last_outcome()->output_made, c.output_made);
     EXPECT_TRUE(window.shows_mark());
@@ -238,6 +242,21 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
     // says where it is.
     EXPECT_NE(std::find(names.begin(), names.end(), outcome.output_name), names.end()) << outcome.output_name;
     EXPECT_EQ(outcome.summary, with_name(c.summary, outcome.output_name));
+    // Without hovering: the mark of a replacement and a notice beside the
+    // window, where no dialog says it.
+    const bool replacement = c.output_made && c.earlier_output && c.dialog_names.empty();
+    EXPECT_EQ(outcome.mark() == OutcomeMark::Replaced, replacement);
+    if (replacement) {
+        ASSERT_NE(window.notice(), nullptr);
+        EXPECT_TRUE(window.notice()->isVisible());
+        EXPECT_EQ(window.notice()->text().toStdString(), outcome.notice);
+        EXPECT_EQ(outcome.notice, with_name("{name} replaced an earlier one of the same minute: the earlier one is in "
+                                            "the Trash.",
+                                            outcome.output_name));
+        EXPECT_FALSE(window.notice()->isActiveWindow()) << "the notice took the focus";
+    } else {
+        EXPECT_EQ(window.notice(), nullptr);
+    }
 
     QMessageBox* dialog = window.outcome_dialog();
     if (c.dialog_names.empty()) {
@@ -265,7 +284,11 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Drops, DropOutcomeTest,
     ::testing::Values(
-        ShownOutcome{"Joined", {"a.mpg"}, true, "Joined 1 file into {name} (5 bytes); the earlier {name} is in the Trash",
+        ShownOutcome{"Joined", {"a.mpg"}, true, "Joined 1 file into {name} (5 bytes)", {}, false},
+        ShownOutcome{"JoinedReplacingAnEarlierOutput",
+                     {"a.mpg"},
+                     true,
+                     "Joined 1 file into {name} (5 bytes); the earlier {name} is in the Trash",
                      {}},
         ShownOutcome{"FolderAlone", {"folder"}, false, "Nothing joined: no output made", {"folder: Is a folder"}},
         ShownOutcome{"FolderAndAFile",

@@ -49,6 +49,12 @@ geometry_of() {
                               /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
 }
 
+# stack_position WINDOW: where the window manager has the window in its
+# stacking order, counted from the bottom.
+stack_position() {
+    xprop -root _NET_CLIENT_LIST_STACKING | tr -d , | tr ' ' '\n' | grep -n -x "$(printf '0x%x' "$1")" | cut -d: -f1
+}
+
 # --- Drags from another process
 source_count=0
 # start_source NAME ITEMS...: a drag source carrying ITEMS (paths or URLs).
