@@ -333,7 +333,10 @@ start_source keys "$sway_display" "$clips/clip2.mpg" "$clips/clip1.mpg"
 wait_until 30 shown '^zarvik-drag-source-keys$' || die "sway does not show the drag source keys"
 sway_command '[title="^zarvik-drag-source-keys$"]' move absolute position 40 200
 read -r sx sy sw sh _ < <(sway_window '^zarvik-drag-source-keys$')
-rm -f "$program"/mpg-*.mpg  # no earlier output of the minute to replace, and so no notice
+# The outputs of the drops above stay where they are only if the minute has
+# not turned since: they go, so that this drop's is the one output (and no
+# notice of a replaced output comes up among the menus the keys open).
+rm -f "$program"/mpg-*.mpg
 result=$(drag_and_drop keys $((sx + sw / 2)) $((sy + sh / 2)) $((400 + 45)) $((300 + 17)))
 [ "$result" = copy ] || fail "the drop before the keys ended as \"$result\""
 wait_for_output "$work/two.expected" || die "the drop before the keys made no output of clip1, clip2"
