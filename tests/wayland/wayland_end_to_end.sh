@@ -334,7 +334,8 @@ wait_until 30 shown '^zarvik-drag-source-keys$' || die "sway does not show the d
 sway_command '[title="^zarvik-drag-source-keys$"]' move absolute position 40 200
 read -r sx sy sw sh _ < <(sway_window '^zarvik-drag-source-keys$')
 # The outputs of the drops above stay where they are only if the minute has
-# not turned since: they go, so that this drop's is the one output.
+# not turned since: they go, so that this drop's is the one output (and no
+# notice of a replaced output comes up among the menus the keys open).
 rm -f "$program"/mpg-*.mpg
 result=$(drag_and_drop keys $((sx + sw / 2)) $((sy + sh / 2)) $((400 + 45)) $((300 + 17)))
 [ "$result" = copy ] || fail "the drop before the keys ended as \"$result\""
@@ -348,6 +349,8 @@ output=$(outputs)
 start_on_compositor wtype -s 3600000 -k F24 2>>"$work/wtype.err" &
 keyboard_pid=$!
 started+=($keyboard_pid)
+program_has_keyboard() { grep -q 'wl_keyboard@[0-9]*\.keymap(' "$work/zarvik-keys.err"; }
+wait_until 30 program_has_keyboard || die "the program got no keyboard from the seat"
 keys() { on_compositor wtype "$@" 2>>"$work/wtype.err"; }
 focused() { on_compositor swaymsg -t get_tree | jq -e --arg title "$1" 'any(.. | objects; .focused? == true and .name? == $title)' >/dev/null; }
 focus_zarvik() {

@@ -75,7 +75,8 @@ green_mark() {
 }
 wait_until 3 green_mark || fail "no mark of success on the picture"
 drops_joined folder "$clips/one/C.mpg" 1 "a folder and a file"
-folder_named() { grep -q 'zarvik: Z:.*\\folder: ' "$work/zarvik.err"; }
+# The folder by its whole path as wine names it (Z: and backslashes).
+folder_named() { tr -d '\r' <"$work/zarvik.err" | grep -qxF "zarvik: Z:${clips//\//\\}\\folder: Is a folder"; }
 wait_until 30 folder_named || fail "the folder was not named"
 # ... and in a message beside the window, titled like it.
 message_shown() { [ "$(xdotool search --onlyvisible --name '^Zarvik$' 2>/dev/null | wc -l)" -ge 2 ]; }
