@@ -11,7 +11,7 @@ zarvik_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-
                       xvfb xdotool x11-utils openbox imagemagick libx11-dev libxtst-dev
                       xdg-user-dirs xdg-utils file desktop-file-utils libglib2.0-bin dbus git
                       python3-dbus python3-gi at-spi2-core gir1.2-atspi-2.0
-                      sway weston grim jq)
+                      sway weston grim jq wtype)
 # The Windows build, cross-built with mingw-w64 and tested under wine.
 # Its icons are drawn from the SVG (rsvg-convert) and put together by ImageMagick;
 # its installer is made by NSIS.

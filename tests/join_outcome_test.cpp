@@ -76,6 +76,7 @@ struct OutcomeCase {
     std::string headline;
     std::string summary;
     std::vector<std::string> dialog_says;  // empty: the tooltip says it all, no dialog
+    std::string notice = "";               // shown beside the window by itself
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
@@ -104,6 +105,7 @@ TEST_P(Outcome, AndItsWords) {
               c.output_made ? "Show mpg-2140.mpg in Its Folder" : "Show Output in Its Folder");
 
     EXPECT_EQ(outcome.needs_telling(), !c.dialog_says.empty());
+    EXPECT_EQ(outcome.notice, c.notice);
     if (c.dialog_says.empty()) return;
     const std::string text = dialog_text(outcome);
     for (const std::string& words : c.dialog_says)
@@ -206,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "",
                     "Joined 1 file into mpg-2140.mpg (5 bytes); the earlier mpg-2140.mpg is in " + kTrash,
-                    {}},
+                    {},
+                    "mpg-2140.mpg replaced an earlier one of the same minute: the earlier one is in " + kTrash + "."},
         OutcomeCase{"EarlierOutputKeptBeside",
                     set_aside_report(SetAsideReason::EarlierOutput, SetAsidePlace::Folder),
                     {},
@@ -215,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "Joined 1 file into mpg-2140.mpg (5 bytes); the earlier mpg-2140.mpg is kept as "
                     "mpg-2140 (earlier).mpg",
-                    {}},
+                    {},
+                    "mpg-2140.mpg replaced an earlier one of the same minute: the earlier one is kept as "
+                    "mpg-2140 (earlier).mpg."},
         OutcomeCase{"ALaterJoinHoldsTheName",
                     set_aside_report(SetAsideReason::StartedEarlier, SetAsidePlace::Trash),
                     {},
@@ -249,6 +254,39 @@ INSTANTIATE_TEST_SUITE_P(
                      "Outputs go beside the program, in /videos, where writing is not allowed: move the program to "
                      "a folder of yours"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The mark on the picture tells a replaced earlier output apart from a plain
+// success without hovering; where a dialog tells the drop's news, the dialog
+// says it too, and the mark is the warning.
+TEST(OutcomeWords, TheMarkOnThePicture) {
+    JoinReport replaced_and_left_out = set_aside_report(SetAsideReason::EarlierOutput, SetAsidePlace::Trash);
+    replaced_and_left_out.inputs.insert(replaced_and_left_out.inputs.begin(),
+                                        left_out("folder", InputStatus::NotRegularFile, kIsAFolder));
+    JoinReport replaced_with_warning = set_aside_report(SetAsideReason::EarlierOutput, SetAsidePlace::Folder);
+    replaced_with_warning.inputs.push_back(joined("movie.mp4", 12, ClipFormat::Mp4));
+    const std::tuple<const char*, JoinReport, OutcomeMark> cases[] = {
+        {"joined", report_of({joined("a.mpg", 5)}), OutcomeMark::Done},
+        {"earlier output in the trash", set_aside_report(SetAsideReason::EarlierOutput, SetAsidePlace::Trash),
+         OutcomeMark::Replaced},
+        {"earlier output kept beside", set_aside_report(SetAsideReason::EarlierOutput, SetAsidePlace::Folder),
+         OutcomeMark::Replaced},
+        {"replaced, and a folder left out", replaced_and_left_out, OutcomeMark::Warning},
+        {"replaced, with a warning", replaced_with_warning, OutcomeMark::Warning},
+        {"own output set aside", set_aside_report(SetAsideReason::StartedEarlier, SetAsidePlace::Trash),
+         OutcomeMark::Warning},
+        {"nothing joined", report_of({left_out("missing.mpg", InputStatus::CannotOpen, kNoSuchFile)}),
+         OutcomeMark::Warning},
+    };
+    for (const auto& [name, report, mark] : cases) {
+        const JoinOutcome outcome = outcome_of(report);
+        EXPECT_EQ(outcome.mark(), mark) << name;
+        EXPECT_EQ(outcome.notice.empty(), mark != OutcomeMark::Replaced) << name << ": " << outcome.notice;
+        // What the notice would have said is in the dialog.
+        if (mark == OutcomeMark::Warning && report.set_aside && outcome.output_made) {
+            EXPECT_NE(dialog_text(outcome).find("The earlier mpg-2140.mpg "), std::string::npos) << name;
+        }
+    }
+}
 
 // The advice to move the program is for a folder that could not be written
 // from the start, not for a disk that failed during the join.

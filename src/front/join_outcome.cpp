@@ -168,6 +168,11 @@ JoinOutcome outcome_of(const JoinReport& report, const std::vector<std::string>&
         outcome.summary = "Nothing joined: no output made";
         outcome.what_became = "Nothing could be joined, so no output was made. " + earlier_untouched(name);
     }
+    // Two drops in one minute: the second one's output took the name, which
+    // a plain mark of success would not tell apart from a first join.
+    if (outcome.output_made && report.set_aside && !outcome.needs_telling())
+        outcome.notice = name + " replaced an earlier one of the same minute: the earlier one " +
+                         set_aside_where(*report.set_aside) + ".";
     if (!outcome.output_made && report.set_aside)
         outcome.headline = own_output_set_aside(*report.set_aside);
     else if (!outcome.output_made)

@@ -19,6 +19,12 @@ struct JoinedInput {
     std::uint64_t size = 0;
 };
 
+// The badge a face draws on its picture for a while after a join: a tick for
+// an output made from everything; an "i" for such an output that replaced an
+// earlier one of the same minute (the outcome's notice says where that one
+// is); an exclamation mark for whatever a dialog tells.
+enum class OutcomeMark { Done, Replaced, Warning };
+
 struct JoinOutcome {
     bool output_made = false;
     std::string output_path;  // where it is (or would have been)
@@ -31,9 +37,17 @@ struct JoinOutcome {
     std::vector<std::string> warnings;    // "PATH: warning", one per input joined of a kind that does not join well
     std::vector<JoinedInput> joined;      // in the order they follow one another in the output
     bool failed = false;                  // something was not joined, or no output was made
+    // A short notice the window shows by itself beside it for a while: the
+    // output replaced an earlier one of the same minute, and where that one
+    // is. Empty otherwise, and where a dialog tells it.
+    std::string notice;
 
     // Whether the user needs more than the tooltip: something failed or warns.
     bool needs_telling() const { return failed || !warnings.empty(); }
+    OutcomeMark mark() const {
+        if (needs_telling()) return OutcomeMark::Warning;
+        return notice.empty() ? OutcomeMark::Done : OutcomeMark::Replaced;
+    }
 };
 
 // `not_joined_items` are the drop's items left out before the join, each as

@@ -104,12 +104,16 @@ std::string trash_place(const std::string& trashed_path) {
     return kTrashName;
 }
 
+std::string set_aside_where(const SetAsideOutput& aside) {
+    return aside.place == SetAsidePlace::Trash ? "is in " + trash_place(aside.path)
+                                               : "is kept as " + shown_name(name_of(aside.path));
+}
+
 std::string set_aside_sentence(const JoinReport& report) {
     if (!report.set_aside) return "";
     const SetAsideOutput& aside = *report.set_aside;
     const std::string output = shown_name(name_of(report.output_path));
-    const std::string where = aside.place == SetAsidePlace::Trash ? "is in " + trash_place(aside.path)
-                                                                  : "is kept as " + shown_name(name_of(aside.path));
+    const std::string where = set_aside_where(aside);
     switch (aside.reason) {
         case SetAsideReason::EarlierOutput:
             return "the earlier " + output + " " + where;

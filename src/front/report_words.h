@@ -28,6 +28,10 @@ std::string clip_format_warning(ClipFormat format);
 // Recycle Bin on Windows), or a volume's own trash folder, named.
 std::string trash_place(const std::string& trashed_path);
 
+// Where an output set aside is: "is in the Trash", "is kept as
+// mpg-0443 (earlier).mpg", and the like.
+std::string set_aside_where(const SetAsideOutput& aside);
+
 // Where a finished output went that does not stand under the output's name:
 // "the earlier mpg-0443.mpg is in the Trash", and the like; "" when every
 // finished output stands where it was made to.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -21,6 +22,7 @@
 #include "front/command_line.h"
 #include "front/form1.h"
 #include "front/window/drop_window.h"
+#include "join/join_engine.h"
 #include "join/sorted_file_list.h"
 #include "support/test_support.h"
 #include "window/qt_test_support.h"
@@ -149,7 +151,8 @@ TEST_F(WindowFaults, ClosedAtPointsSpreadOverAJoin) {
     std::map<std::string, int> seen;
     for (int i = 0; i < points; ++i) {
         for (const std::string& output : outputs_in(program_folder.path())) unlink(output.c_str());
-        const std::string final_name = program_folder / output_name_now();
+        const std::time_t started = std::time(nullptr);
+        const std::string final_name = program_folder / output_file_name(started);
         write_file(final_name, "the previous output");
         // From at once to twice the timed join: the first one may have been
         // the slowest.
@@ -187,7 +190,14 @@ TEST_F(WindowFaults, ClosedAtPointsSpreadOverAJoin) {
         }
         empty_trash();
         if (was_running && outcome == "previous") {
-            EXPECT_NE(said.find("zarvik: the join was stopped: "), std::string::npos) << said;
+            // Of the output it would have made, named for the minute the join
+            // began, or the next where the minute turned meanwhile.
+            const auto stopped = [&](std::time_t at) {
+                const std::string name = output_file_name(at);
+                return "zarvik: the join was stopped: " + program_folder / name + " not made; any earlier " + name +
+                       " is untouched\n";
+            };
+            EXPECT_TRUE(said == stopped(started) || said == stopped(started + 60)) << said;
         }
         ++seen[(was_running ? "closed mid-join, " : "closed after the join, ") + outcome];
     }

@@ -14,7 +14,8 @@
 #   when the join is done, while the notifier waits for the click holding none
 #   of the run's streams and nothing of the program's folder; a server that
 #   never answers, or a bus that accepts and never answers, costs about a
-#   second and is said.
+#   second and is said; the same for `gio launch` of a desktop entry, as a
+#   file manager's "Open With" starts it.
 #
 #   notification_test.sh PROGRAM
 #
@@ -24,7 +25,7 @@ program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/../support/end_to_end.sh" notification
-skip_without dbus-daemon setsid script jq
+skip_without dbus-daemon setsid script jq gio
 /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || skip "python3-dbus or python3-gi is not installed"
 # An earlier output goes to the trash: this test's own, never the user's.
 export XDG_DATA_HOME=$work/data
@@ -89,12 +90,12 @@ wait_until 30 shown || fail "Show in Folder did not have the file manager show $
 # ten thousand failures make a body of a few lines all the same.
 record=$work/many.json
 start_services "$record" --capabilities actions,body
-missing=()
-for i in $(seq 10000); do missing+=("gone/$(printf %05d "$i").mpg"); done
+mapfile -t missing < <(seq -f 'gone/%05g.mpg' 10000)
 rm -f "$work"/program/mpg-*.mpg
 desktop_run many a.mpg "${missing[@]}"
 [ "$(cat "$work/many.status")" = 1 ] || fail "a run with 10000 missing inputs did not exit 1"
-[ "$(grep -c ': No such file or directory$' "$work/many.err")" = 10000 ] || fail "not every missing input was said on standard error"
+printf 'zarvik: gone/%s.mpg: No such file or directory\n' $(seq -f %05g 10000) | cmp -s - "$work/many.err" ||
+    fail "not every missing input was said on standard error, one line each: $(head -n 3 "$work/many.err")"
 wait_until 30 notified "$record" || fail "no notification for 10000 missing inputs: $(tail -n 1 "$work/many.err")"
 notification=$(notifications "$record")
 name=$(basename "$(cat "$work/many.out")")
@@ -147,6 +148,26 @@ held=$( (readlink "/proc/$notifier/exe"; ls -l "/proc/$notifier/fd/"; cat "/proc
 [ -z "$held" ] || fail "the notifier holds the program's folder: $held"
 kill "$notifier"
 
+# --- The same run as the desktop's "Open With" starts it: `gio launch` of an
+# entry. A caller that reads all that the launch and the run say gets it back
+# when the join is done, the notification still waiting for its answer.
+record=$work/launched.json
+start_services "$record" --capabilities actions,body
+printf '%s\n' '[Desktop Entry]' Type=Application Name=Zarvik "Exec=$program %F" >"$work/zarvik.desktop"
+rm -f "$work"/program/mpg-*.mpg
+began=$(date +%s%N)
+status=0
+said=$(cd "$work/clips" && timeout 60 setsid -w gio launch "$work/zarvik.desktop" "$work/clips/a.mpg" \
+    "$work/clips/missing.mpg" </dev/null 2>&1) || status=$?
+echo "gio launch of the entry, read to its end, took $((($(date +%s%N) - began) / 1000000)) ms"
+[ "$status" = 0 ] || fail "gio launch read to its end: status $status (124: kept waiting): $said"
+grep -qF "missing.mpg: No such file or directory" <<<"$said" || fail "gio launch: the run's words are not there: $said"
+[ "$(cat "$work"/program/mpg-*.mpg 2>/dev/null)" = AA ] || fail "gio launch: no output of a.mpg: $(ls "$work/program")"
+wait_until 30 notified "$record" || fail "no notification for the run gio launch started"
+notifier=$(notifications "$record" | jq -r .pid)
+[ -d "/proc/$notifier" ] || fail "the notifier of the run gio launch started does not wait for the answer"
+kill "$notifier"
+
 # --- A notification server that never answers, and a bus that accepts and
 # never answers: the run says so and ends, about a second later (the figure
 # is printed, not checked).
@@ -185,7 +206,9 @@ start_services "$record" --capabilities body,body-markup
 # From a terminal, with standard error sent to a file: words there, no notification.
 script -qec "cd '$work/clips' && '$program' a.mpg 2>'$work/terminal.err'" /dev/null >"$work/terminal.out" </dev/null ||
     fail "the run from a terminal failed: $(cat "$work/terminal.err")"
-grep -q "$work/program/mpg-" "$work/terminal.out" || fail "the run from a terminal did not print the output's path"
+terminal_said=$(tr -d '\r' <"$work/terminal.out")
+[[ $terminal_said =~ ^"$work/program/mpg-"[0-9]{4}\.mpg$ ]] && [ -f "$terminal_said" ] ||
+    fail "the run from a terminal did not print the output's path: $terminal_said"
 # The outputs of this minute and the next are there before: one is replaced.
 rm -f "$work"/program/mpg-*.mpg
 now=$(date +%s)
@@ -200,18 +223,20 @@ count=$(notifications "$record" | wc -l)
 [ "$count" = 2 ] || fail "$count notifications for two runs without a terminal and one with: $(cat "$record")"
 first=$(notifications "$record" | head -n 1)
 name=$(basename "$output")
-jq -e --arg name "$name" '
+jq -e --arg name "$name" --arg folder "$work/program" '
     .summary == "Joined 2 files into \($name) (4 bytes); the earlier \($name) is in the Trash" and
-    (.body | endswith("The earlier \($name) is in the Trash.")) and
+    .body == "\($name) was made from both files (4 bytes), in \($folder). The earlier \($name) is in the Trash." and
     .actions == [] and .hints.urgency == 1' <<<"$first" >/dev/null ||
     fail "the notification of a join that replaced an earlier output: $first"
 # (The runs before, in the same minute, put their outputs there too.)
 grep -lqx earlier "$XDG_DATA_HOME"/Trash/files/mpg-*.mpg 2>/dev/null ||
     fail "the earlier $name is not in the trash: $(ls -R "$XDG_DATA_HOME" 2>&1)"
 second=$(notifications "$record" | tail -n 1)
-jq -e '.summary == "No output was made" and (.body | contains("Nothing could be joined")) and
-       (.body | contains("a folder: Is a folder")) and
-       (.body | contains("gone\uFFFD.mpg: No such file or directory")) and .hints.urgency == 2' <<<"$second" >/dev/null ||
+# (Named for the minute it began, which may be the next one.)
+jq -e '.summary == "No output was made" and
+       (.body | test("^Nothing could be joined, so no output was made\\. Any earlier mpg-[0-9]{4}\\.mpg is untouched\\.\n\n" +
+                     "Not joined:\na folder: Is a folder\ngone\uFFFD\\.mpg: No such file or directory$")) and
+       .hints.urgency == 2' <<<"$second" >/dev/null ||
     fail "the notification of a run that made no output: $second"
 # The name with "&" is in no notification's body unescaped, since the server reads markup.
 notifications "$record" | jq -e 'select(.body | test("&(?!amp;|lt;|gt;)"))' >/dev/null &&
@@ -223,7 +248,11 @@ wait "$services_pid" 2>/dev/null || true
 services_pid=
 desktop_run alone b.mpg "a folder"
 [ "$(cat "$work/alone.status")" = 1 ] || fail "the run without a notification server did not exit 1"
-grep -qxF 'zarvik: a folder: Is a folder' "$work/alone.err" || fail "without a server, the folder is not said: $(cat "$work/alone.err")"
-grep -q '^zarvik: no desktop notification: ' "$work/alone.err" || fail "without a server, nothing says that no notification was shown"
+# (An earlier output of the same minute, if the minute has not turned, is said
+# too: the line in between.)
+alone_said=$(grep -vxF "zarvik: the earlier $(basename "$(cat "$work/alone.out")") is in the Trash" "$work/alone.err")
+[ "$alone_said" = "zarvik: a folder: Is a folder
+zarvik: no desktop notification: The name org.freedesktop.Notifications was not provided by any .service files" ] ||
+    fail "without a server, the folder and that no notification was shown are not said: $(cat "$work/alone.err")"
 
 finish

@@ -12,7 +12,11 @@
 #   (not the folders install made);
 # - the default program for the entry's types (a player the system offers) is
 #   the same before install, after it and after uninstall, while Zarvik is
-#   offered for them.
+#   offered for them;
+# - installed where no player is, into a folder whose name holds "%": the
+#   entry starts the program (`gio launch`, `xdg-open` of a clip, Zarvik then
+#   being the only program for it), and a player installed after Zarvik is the
+#   default (`gio mime`, `xdg-mime query default`), which `xdg-open` starts.
 # The copy builds its own release program, as a new user's first command does:
 # that build from nothing is part of what is tested, so it cannot be the test
 # command's build.
@@ -90,7 +94,10 @@ data="$home/.local/share"
 entry="$data/applications/zarvik.desktop"
 [ -x "$folder/zarvik" ] && [ -f "$folder/libzarvik-window.so" ] || fail "program not installed in $folder"
 desktop-file-validate "$entry" || fail "the desktop entry does not validate"
-grep -qxF "Exec=\"$folder/zarvik\" %F" "$entry" || fail "Exec is not the installed program with %F: $(grep ^Exec "$entry")"
+# (Quoted only where the path needs it.)
+exec_line=$(grep ^Exec= "$entry")
+[ "$exec_line" = "Exec=$home/.local/bin/zarvik %F" ] || [ "$exec_line" = "Exec=\"$home/.local/bin/zarvik\" %F" ] ||
+    fail "Exec is not the program's link with %F: $exec_line"
 icon=$(sed -n 's/^Icon=//p' "$entry")
 for size in 16x16 48x48 256x256 scalable; do
     ls "$data/icons/hicolor/$size/apps/$icon".* >/dev/null 2>&1 || fail "icon $icon not in the $size theme folder"
@@ -137,5 +144,53 @@ expected=$(cd "$home" && find . -name 'mpg-*.mpg' | sort)
 empty=$(cd "$home" && find . -mindepth 1 -type d -empty ! -path './.cache*')
 [ -z "$empty" ] || fail "uninstall left empty folders: $empty"
 defaults_are_the_players "after uninstall"
+
+# --- Another user, on a system with no player yet, installs into a folder
+# whose name holds "%", then installs a player.
+home=$work/home2
+mkdir "$home"
+system_data=$work/system-data2
+mkdir -p "$system_data/applications"
+# The system's MIME types, but none of its programs: a player this machine
+# has is not there.
+ln -s /usr/share/mime "$system_data/mime"
+# xdg-open and xdg-mime as on a desktop they know nothing of: by the files
+# alone, not by asking a desktop's own tool. xdg-open looks for the default
+# program only where a display is named (none is opened), and else would try
+# the system's mailcap.
+as_user() {
+    "${as_home[@]}" -u DBUS_SESSION_BUS_ADDRESS -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION \
+        -u GNOME_DESKTOP_SESSION_ID HOME="$home" PATH="$home/.local/bin:$PATH" DISPLAY=zarvik-test-no-display:0 \
+        XDG_DATA_DIRS="$system_data" "$@"
+}
+folder="$home/Vid%s/Zarvik"
+as_user "$clone/scripts/install" "$folder" >/dev/null 2>"$work/percent.err" || fail "install into $folder failed: $(cat "$work/percent.err")"
+entry="$home/.local/share/applications/zarvik.desktop"
+desktop-file-validate "$entry" || fail "the entry for a folder with % does not validate"
+as_user gio launch "$entry" "$work/videos/A.mpg" "$work/videos/c.mpg" || fail "gio launch of the entry for a folder with % failed"
+wait_until 60 one_output_in "$folder" "$work/ac.expected" ||
+    fail "the entry does not start the program in a folder with %: $(ls "$folder")"
+# With no player, Zarvik is the only program for a clip: xdg-open joins it.
+rm -f "$folder"/mpg-*.mpg
+cp "$clone/samples/clip-a.mpg" "$work/clip.mpg"
+as_user xdg-open "$work/clip.mpg" >"$work/open.out" 2>&1 || fail "xdg-open of a clip with Zarvik its only program failed: $(cat "$work/open.out")"
+wait_until 60 one_output_in "$folder" "$work/clip.mpg" || fail "xdg-open did not start Zarvik for a clip: $(cat "$work/open.out")"
+# The player comes after: it is the default, and xdg-open starts it.
+mkdir "$work/player"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >"%s/played"\n' "$work" >"$work/player/play"
+chmod +x "$work/player/play"
+printf '%s\n' '[Desktop Entry]' Type=Application Name=Player "Exec=$work/player/play %f" \
+    'MimeType=video/mpeg;video/mp2t;' >"$system_data/applications/mpv.desktop"
+update-desktop-database "$system_data/applications"
+[ "$(default_for video/mpeg)" = mpv.desktop ] || fail "gio mime: the default for video/mpeg is $(default_for video/mpeg), not the player installed after Zarvik"
+[ "$(as_user xdg-mime query default video/mpeg)" = mpv.desktop ] ||
+    fail "xdg-mime: the default for video/mpeg is $(as_user xdg-mime query default video/mpeg), not the player installed after Zarvik"
+rm -f "$folder"/mpg-*.mpg
+as_user xdg-open "$work/clip.mpg" >"$work/open.out" 2>&1 || fail "xdg-open of a clip with a player failed: $(cat "$work/open.out")"
+wait_until 60 test -s "$work/played" || fail "xdg-open did not start the player installed after Zarvik: $(cat "$work/open.out")"
+[ "$(cat "$work/played")" = "$work/clip.mpg" ] || fail "the player was given $(cat "$work/played")"
+[ -z "$(find "$folder" -name 'mpg-*.mpg')" ] || fail "xdg-open joined the clip though a player is there"
+as_user "$clone/scripts/uninstall" >/dev/null || fail "uninstall from a folder with % failed"
+[ "$(default_for video/mpeg)" = mpv.desktop ] || fail "after uninstall the default for video/mpeg is $(default_for video/mpeg)"
 
 finish

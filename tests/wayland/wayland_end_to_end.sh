@@ -4,15 +4,20 @@
 # (tests/window/drag_source.cpp) on the same compositor, the pointer driven by
 # sway's own cursor commands:
 #   - its window maps at 91 x 35 logical pixels, and a drop is joined in order;
+#   - a second drop in the same minute is marked as replacing the first's
+#     output, with a notice beside the window, and the window goes on;
 #   - at output scale 2 the window is still 91 x 35 logical, its picture is the
 #     one drawn for scale 2 (not the scale-1 picture blown up), and a drop works;
 #   - told by sway to go full screen, it comes back to normal and goes on;
+#   - from the keyboard (wtype), Enter, Shift+F10 > Play, the Menu key >
+#     Last Join... and Ctrl+V do what they do on X11, with a player of the
+#     test's own, and a slow join's progress shows in the title;
 #   - on a weston nested in sway, which leaves the title bar to Qt, a click on
 #     that title bar's maximize button is survived and the next drop joined,
 #     and its close button closes the window;
 #   - closed by the compositor, the program ends with success.
 #
-#   wayland_end_to_end.sh ZARVIK MODULE DRAG_SOURCE VIRTUAL_POINTER PICTURE_AT_SCALE
+#   wayland_end_to_end.sh ZARVIK MODULE DRAG_SOURCE VIRTUAL_POINTER PICTURE_AT_SCALE FAULT_INJECTION
 #
 # sway will not run as root: as root, everything on the compositors runs as an
 # unprivileged uid (ZARVIK_TEST_UID, 65534 unless set). Exits 77 (skipped) when
@@ -21,7 +26,7 @@
 # keeps its screenshots there.
 set -euo pipefail
 
-zarvik_built=$1 module_built=$2 drag_source_built=$3 pointer_built=$4 picture_at_scale=$5
+zarvik_built=$1 module_built=$2 drag_source_built=$3 pointer_built=$4 picture_at_scale=$5 fault_injection=$6
 
 source "$(dirname "$0")/../support/end_to_end.sh" wayland-e2e
 skip_without sway swaymsg weston grim
@@ -213,6 +218,36 @@ read -r _ _ width height _ < <(sway_window '^Zarvik$')
 [ "$width x $height" = "91 x 35" ] || fail "at scale 1 the window is $width x $height, not 91 x 35"
 for round in 1 2 3; do drop_on_sway "drop $round at scale 1"; done
 
+# Two drops in one minute: the second's output replaces the first's (which
+# goes to the trash), and the window marks it and puts up its notice, a popup
+# beside the window here; the window goes on. Tried again if the minute turns
+# between the two.
+trashed_outputs() { { find "$work/home/.local/share/Trash/files" -name 'mpg-*.mpg' 2>/dev/null || true; } | wc -l; }
+replaced=no
+for attempt in 1 2 3; do
+    drop_on_sway "first of two drops in a minute"
+    trashed=$(trashed_outputs)
+    read -r sx sy sw sh _ < <(sway_window '^zarvik-drag-source-sway$')
+    read -r zx zy zw zh _ < <(sway_window '^Zarvik$')
+    result=$(drag_and_drop sway $((sx + sw / 2)) $((sy + sh / 2)) $((zx + zw / 2)) $((zy + zh / 2)))
+    [ "$result" = copy ] || { fail "second of two drops in a minute: the drag ended as \"$result\""; break; }
+    earlier_trashed() { [ "$(trashed_outputs)" -gt "$trashed" ]; }
+    if wait_until 30 earlier_trashed && [ "$(outputs | wc -l)" = 1 ]; then
+        replaced=yes
+        break
+    fi
+done
+[ $replaced = yes ] || fail "a second drop in the same minute did not replace the first output"
+replaced_mark() {
+    on_compositor grim "$work/shots/replaced.png" 2>>"$work/grim.err" || return 1
+    read -r r g b < <(convert "$work/shots/replaced.png" \
+        -format "%[fx:int(255*p{$((zx + 22)),$((zy + 22))}.r)] %[fx:int(255*p{$((zx + 22)),$((zy + 22))}.g)] %[fx:int(255*p{$((zx + 22)),$((zy + 22))}.b)]" info:)
+    [ "$b" -gt $((r + 100)) ] && [ "$b" -gt $((g + 60)) ]
+}
+[ $replaced = no ] || wait_until 3 replaced_mark || fail "no mark of a replaced output on the picture"
+alive || die "zarvik ended when it showed that an earlier output was replaced"
+drop_on_sway "drop after an earlier output was replaced"
+
 # --- Scale 2: still 91 x 35 logical, the picture drawn for scale 2
 set_scale 2
 # Started anew on the scaled output, as in a session at that scale.
@@ -254,6 +289,150 @@ read -r _ _ width height fullscreen < <(sway_window '^Zarvik$')
 [ "$fullscreen" = 0 ] || fail "the window stayed full screen"
 [ "$width x $height" = "91 x 35" ] || fail "after full screen the window is $width x $height, not 91 x 35"
 drop_on_sway "drop after full screen"
+
+# --- From the keyboard (wtype's virtual keyboard), with a player of the
+# test's own: Enter opens the output's folder, Shift+F10 > Play plays the
+# output, the Menu key > Last Join... opens its window, whose Play the
+# keyboard starts on. Then a drop of a slow input: the title says how much of
+# the join is done, and is the window's name again at the end. The program
+# runs anew, with a desktop of the test's own (the machine's settings never
+# matter) and the slow input's fault.
+fail_without wtype
+desktop="$work/home/desktop"
+played="$work/home/played"
+mkdir -p "$desktop/config" "$desktop/data/applications" "$desktop/system-data" "$desktop/system-config"
+cat >"$work/bin/stand-in-player" <<PLAYER
+#!/bin/sh
+for file in "\$@"; do echo "\$file" >>"$played"; done
+PLAYER
+chmod 755 "$work/bin/stand-in-player"
+# It stands in for the file manager too, which Enter asks to open the folder.
+printf '[Desktop Entry]\nType=Application\nName=Stand-in Player\nExec=%s %%f\nMimeType=video/mpeg;inode/directory;\n' \
+    "$work/bin/stand-in-player" >"$desktop/data/applications/stand-in-player.desktop"
+printf '[Default Applications]\nvideo/mpeg=stand-in-player.desktop\ninode/directory=stand-in-player.desktop\n' \
+    >"$desktop/config/mimeapps.list"
+cp "$fault_injection" "$work/bin/"
+[ "$(id -u)" = 0 ] && chown -R "$uid:$uid" "$work/home"
+# MPEG program streams as the desktop knows them by their first bytes; the
+# slow one reads at 64 KiB each 20 ms: about 5 s for its 16 MiB.
+for name in clip1 clip2; do
+    { printf '\000\000\001\272\104\000\004\000\004\001\000\000\003\370'; head -c 3000 /dev/urandom; } >"$clips/$name.mpg"
+done
+{ printf '\000\000\001\272\104\000\004\000\004\001\000\000\003\370'; head -c 16M /dev/zero; } >"$clips/slow.mpg"
+chmod a+r "$clips"/*.mpg
+cat "$clips/clip1.mpg" "$clips/clip2.mpg" >"$work/two.expected"
+kill "$zarvik_pid" 2>/dev/null || true
+wait "$zarvik_pid" 2>/dev/null || true
+start_zarvik zarvik-keys "$sway_display" XDG_CONFIG_HOME="$desktop/config" XDG_DATA_HOME="$desktop/data" \
+    XDG_CONFIG_DIRS="$desktop/system-config" XDG_DATA_DIRS="$desktop/system-data" WAYLAND_DEBUG=1 \
+    LD_PRELOAD="$work/bin/$(basename "$fault_injection")" ZARVIK_FAULT_SLOW_PATH="$clips/slow.mpg" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
+wait_until 30 shown '^Zarvik$' || die "sway does not show the Zarvik window started with a player"
+move_zarvik 400 300
+start_source keys "$sway_display" "$clips/clip2.mpg" "$clips/clip1.mpg"
+wait_until 30 shown '^zarvik-drag-source-keys$' || die "sway does not show the drag source keys"
+sway_command '[title="^zarvik-drag-source-keys$"]' move absolute position 40 200
+read -r sx sy sw sh _ < <(sway_window '^zarvik-drag-source-keys$')
+# The outputs of the drops above stay where they are only if the minute has
+# not turned since: they go, so that this drop's is the one output (and no
+# notice of a replaced output comes up among the menus the keys open).
+rm -f "$program"/mpg-*.mpg
+result=$(drag_and_drop keys $((sx + sw / 2)) $((sy + sh / 2)) $((400 + 45)) $((300 + 17)))
+[ "$result" = copy ] || fail "the drop before the keys ended as \"$result\""
+wait_for_output "$work/two.expected" || die "the drop before the keys made no output of clip1, clip2"
+output=$(outputs)
+
+# Each wtype run is a keyboard of its own, which the seat loses when it
+# ends; a seat with no keyboard at all takes the program's keyboard away, and
+# a key pressed as it comes back is lost. One that stays (doing nothing but
+# wait) keeps the program's keyboard.
+start_on_compositor wtype -s 3600000 -k F24 2>>"$work/wtype.err" &
+keyboard_pid=$!
+started+=($keyboard_pid)
+program_has_keyboard() { grep -q 'wl_keyboard@[0-9]*\.keymap(' "$work/zarvik-keys.err"; }
+wait_until 30 program_has_keyboard || die "the program got no keyboard from the seat"
+keys() { on_compositor wtype "$@" 2>>"$work/wtype.err"; }
+focused() { on_compositor swaymsg -t get_tree | jq -e --arg title "$1" 'any(.. | objects; .focused? == true and .name? == $title)' >/dev/null; }
+focus_zarvik() {
+    sway_command '[title="^Zarvik$"]' focus
+    wait_until 10 focused Zarvik || fail "sway did not give the Zarvik window the focus"
+}
+popups() { grep -c 'xdg_popup@[0-9]*\.configure(' "$work/zarvik-keys.err" || true; }
+# menu_item KEYS N: opens the context menu by KEYS (wtype's arguments), once
+# it is up chooses its Nth item.
+menu_item() {
+    local n=$1 before i
+    shift
+    focus_zarvik
+    before=$(popups)
+    keys "$@"
+    popup_up() { [ "$(popups)" -gt "$before" ]; }
+    wait_until 10 popup_up || { fail "the keys $* opened no menu"; return; }
+    for ((i = 0; i < n; i++)); do keys -k Down; done
+    keys -k Return
+}
+played_only() { [ -s "$played" ] && [ "$(cat "$played")" = "$1" ]; }
+played_output() { played_only "$output"; }
+said_played() { echo "the player was asked for: $(tr '\n' ' ' <"$played" 2>/dev/null)"; }
+
+focus_zarvik
+keys -k Return
+wait_until 30 played_only "$program" || fail "Enter did not open $program; $(said_played)"
+rm -f "$played"
+menu_item 2 -M shift -k F10 -m shift
+wait_until 30 played_output || fail "Shift+F10 > Play did not open $output in the player; $(said_played)"
+rm -f "$played"
+menu_item 3 -k Menu
+if wait_until 30 shown '^Zarvik: Last Join$'; then
+    wait_until 10 focused 'Zarvik: Last Join' || fail "the Last Join window did not take the focus"
+    keys -k Return
+    wait_until 30 played_output || fail "the Last Join window's Play did not open $output; $(said_played)"
+    keys -k Escape
+    wait_until 30 eval '! shown "^Zarvik: Last Join$"' || fail "Escape did not close the Last Join window"
+else
+    fail "the Menu key > Last Join... opened no window"
+fi
+
+# Ctrl+V: the files a click on the drag source copied (as a file manager's
+# "Copy" puts them) are joined, in order.
+rm -f "$program"/mpg-*.mpg
+read -r sx sy sw sh _ < <(sway_window '^zarvik-drag-source-keys$')
+click_at $((sx + sw / 2)) $((sy + sh / 2))
+copied() { grep -qx copied "$work/keys.out"; }
+if wait_until 30 copied; then
+    focus_zarvik
+    keys -M ctrl -k v -m ctrl
+    wait_for_output "$work/two.expected" || fail "Ctrl+V did not join the copied clip1, clip2: $(outputs)"
+else
+    fail "the drag source did not copy its files"
+fi
+
+# The slow drop: its progress in the title ("37% Zarvik"), seen by sway.
+start_source slow "$sway_display" "$clips/slow.mpg"
+wait_until 30 shown '^zarvik-drag-source-slow$' || die "sway does not show the drag source slow"
+sway_command '[title="^zarvik-drag-source-slow$"]' move absolute position 40 400
+read -r sx sy sw sh _ < <(sway_window '^zarvik-drag-source-slow$')
+rm -f "$program"/mpg-*.mpg
+result=$(drag_and_drop slow $((sx + sw / 2)) $((sy + sh / 2)) $((400 + 45)) $((300 + 17)))
+[ "$result" = copy ] || fail "the slow drop ended as \"$result\""
+titles="$work/titles"
+: >"$titles"
+title_back() {
+    on_compositor swaymsg -t get_tree | jq -r '.. | objects | select(.pid? != null) | .name // empty' |
+        grep -E '^([0-9]+% )?Zarvik$' >>"$titles"
+    [ -n "$(outputs)" ] && [ "$(tail -n 1 "$titles")" = Zarvik ]
+}
+wait_until 60 title_back || fail "the title did not come back to Zarvik after the slow join: $(tail -n 1 "$titles")"
+grep -Eq '^([1-9]|[1-9][0-9])% Zarvik$' "$titles" ||
+    fail "the title never said how much of the slow join was done: $(sort -u "$titles" | tr '\n' ' ')"
+# The whole join's share, not each input's: it never goes back.
+sed -n 's/% Zarvik$//p' "$titles" | sort -n -c 2>/dev/null ||
+    fail "the title's share went back during the slow join: $(sed -n 's/% Zarvik$//p' "$titles" | tr '\n' ' ')"
+cmp -s "$(outputs)" "$clips/slow.mpg" || fail "the slow drop's output is not the slow input"
+# The keyboard that stayed goes: while it was there, sway was seen to cut the
+# nested weston (below) off as it started.
+kill "$keyboard_pid" 2>/dev/null || true
+wait "$keyboard_pid" 2>/dev/null || true
 
 # --- Closed by the compositor (as its close button or keys do): the program
 # ends, with success.

@@ -50,16 +50,7 @@ started+=($!)
 wait_until 30 said_ready "$work/reader.out" || die "the stand-in screen reader did not start"
 
 # --- The program, in a folder of its own: its output lands beside it
-program="$work/program"
-mkdir "$program"
-cp "$zarvik_built" "$module_built" "$program/"
-(cd "$work" && exec "$program/zarvik" >"$work/zarvik.out" 2>"$work/zarvik.err") &
-started+=($!)
-window=$(window_of Zarvik)
-[ -n "$window" ] || die "no Zarvik window"
-framed() { xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
-wait_until 30 framed || die "openbox did not take the window in"
-xdotool windowmove --sync "$window" 300 200 >/dev/null
+start_program "$zarvik_built" "$module_built"
 
 # read_line PREFIX: the reader's first line that starts with PREFIX, without it.
 read_line() { grep -m 1 "^$1" "$work/reader.out" | cut -c $((${#1} + 1))-; }

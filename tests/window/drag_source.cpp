@@ -2,7 +2,9 @@
 // on and dragged from, starts a drag carrying the files named on its command
 // line as text/uri-list, the way a file manager does. It stays open for the
 // next drag, and says on standard output how each one ended
-// ("drag: copy" when the target took it, "drag: refused" when not).
+// ("drag: copy" when the target took it, "drag: refused" when not). Clicked
+// (pressed and let go without a drag), it puts the same on the clipboard, as a
+// file manager's "Copy" does, and says "copied".
 //
 //   zarvik_drag_source TITLE ITEM...   (ITEM: an absolute path or a URL)
 //
@@ -10,6 +12,7 @@
 // that is not valid UTF-8 travels as the file system spells it.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -33,12 +36,24 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) pressed_at_ = event->position().toPoint();
+        if (event->button() != Qt::LeftButton) return;
+        pressed_at_ = event->position().toPoint();
+        dragged_ = false;
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton || dragged_) return;
+        auto* data = new QMimeData;
+        data->setUrls(urls_);
+        QGuiApplication::clipboard()->setMimeData(data);
+        std::printf("copied\n");
+        std::fflush(stdout);
     }
 
     void mouseMoveEvent(QMouseEvent* event) override {
         if (!(event->buttons() & Qt::LeftButton)) return;
         if ((event->position().toPoint() - pressed_at_).manhattanLength() < QApplication::startDragDistance()) return;
+        dragged_ = true;
         auto* data = new QMimeData;
         data->setUrls(urls_);
         auto* drag = new QDrag(this);
@@ -51,6 +66,7 @@ protected:
 private:
     QList<QUrl> urls_;
     QPoint pressed_at_;
+    bool dragged_ = false;
 };
 
 }  // namespace

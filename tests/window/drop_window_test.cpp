@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <ctime>
@@ -33,6 +34,7 @@
 #include "front/join_outcome.h"
 #include "front/window/artwork.h"
 #include "front/window/drop_window.h"
+#include "join/join_engine.h"
 #include "support/test_support.h"
 #include "window/qt_test_support.h"
 
@@ -195,8 +197,23 @@ struct ShownOutcome {
     const char* name;
     std::vector<std::string> dropped;  // names in `clips`: "folder", "a.mpg", "movie.mp4", "missing.mpg"
     bool output_made;
-    std::vector<std::string> dialog_names;  // the items the dialog names, with their reasons; empty: no dialog
+    std::string summary;  // {name}: the output's
+    std::vector<std::string> dialog_names;  // the dialog's lines that name items (in `clips`), with their reasons;
+                                            // empty: no dialog
+    bool earlier_output = true;             // one of the same minute is there before the drop
 };
+
+// `text` with every "{name}" replaced by `name`.
+std::string with_name(std::string text, const std::string& name) {
+    for (std::size_t at; (at = text.find("{name}")) != std::string::npos;) text.replace(at, 6, name);
+    return text;
+}
+
+std::vector<std::string> lines_of(const QString& text) {
+    std::vector<std::string> lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
+    return lines;
+}
 
 class DropOutcomeTest : public DropWindowTest, public ::testing::WithParamInterface<ShownOutcome> {};
 
@@ -208,15 +225,18 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
     // An earlier output under every name this drop could take.
     const std::time_t now = std::time(nullptr);
     const std::vector<std::string> names = {output_file_name(now), output_file_name(now + 60)};
-    for (const std::string& name : names) write_file(program_folder / name, "earlier");
+    if (c.earlier_output)
+        for (const std::string& name : names) write_file(program_folder / name, "earlier");
 
     std::vector<std::string> paths;
     for (const std::string& name : c.dropped) paths.push_back(clips / name);
     drop_and_wait(paths);
 
-    int replaced = 0;
-    for (const std::string& name : names) replaced += read_file(program_folder / name) != "earlier";
-    EXPECT_EQ(replaced, c.output_made ? 1 : 0);
+    if (c.earlier_output) {
+        int replaced = 0;
+        for (const std::string& name : names) replaced += read_file(program_folder / name) != "earlier";
+        EXPECT_EQ(replaced, c.output_made ? 1 : 0);
+    }
     ASSERT_TRUE(window.last_outcome().has_value());
     EXPECT_EQ(window.last_outcome()->output_made, c.output_made);
     EXPECT_TRUE(window.shows_mark());
@@ -224,9 +244,22 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
     EXPECT_EQ(window.toolTip().toStdString(), window_tip(false, &outcome));
     // The earlier output it took the name from is not gone, and the window
     // says where it is.
-    if (c.output_made) {
-        EXPECT_NE(outcome.summary.find("the earlier " + outcome.output_name + " is in the Trash"), std::string::npos)
-            << outcome.summary;
+    EXPECT_NE(std::find(names.begin(), names.end(), outcome.output_name), names.end()) << outcome.output_name;
+    EXPECT_EQ(outcome.summary, with_name(c.summary, outcome.output_name));
+    // Without hovering: the mark of a replacement and a notice beside the
+    // window, where no dialog says it.
+    const bool replacement = c.output_made && c.earlier_output && c.dialog_names.empty();
+    EXPECT_EQ(outcome.mark() == OutcomeMark::Replaced, replacement);
+    if (replacement) {
+        ASSERT_NE(window.notice(), nullptr);
+        EXPECT_TRUE(window.notice()->isVisible());
+        EXPECT_EQ(window.notice()->text().toStdString(), outcome.notice);
+        EXPECT_EQ(outcome.notice, with_name("{name} replaced an earlier one of the same minute: the earlier one is in "
+                                            "the Trash.",
+                                            outcome.output_name));
+        EXPECT_FALSE(window.notice()->isActiveWindow()) << "the notice took the focus";
+    } else {
+        EXPECT_EQ(window.notice(), nullptr);
     }
 
     QMessageBox* dialog = window.outcome_dialog();
@@ -240,9 +273,10 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog blocks the window";
     EXPECT_EQ(dialog->windowTitle().toStdString(), dialog_title(outcome));
     EXPECT_EQ(dialog->text().toStdString(), dialog_text(outcome));
-    for (const std::string& words : c.dialog_names)
-        EXPECT_TRUE(dialog->text().contains(QString::fromStdString(words)))
-            << words << " not in:\n" << dialog->text().toStdString();
+    const std::vector<std::string> lines = lines_of(dialog->text());
+    for (const std::string& item : c.dialog_names)
+        EXPECT_NE(std::find(lines.begin(), lines.end(), clips / item), lines.end())
+            << clips / item << " not a line of:\n" << dialog->text().toStdString();
     // Its title bar's close button works, and closing the window takes it
     // along, so that the program can end.
     const QPointer<QMessageBox> shown = dialog;
@@ -254,11 +288,29 @@ TEST_P(DropOutcomeTest, IsShownOnTheWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Drops, DropOutcomeTest,
     ::testing::Values(
-        ShownOutcome{"Joined", {"a.mpg"}, true, {}},
-        ShownOutcome{"FolderAlone", {"folder"}, false, {"/folder: Is a folder"}},
-        ShownOutcome{"FolderAndAFile", {"folder", "a.mpg"}, true, {"/folder: Is a folder"}},
-        ShownOutcome{"Missing", {"missing.mpg"}, false, {"/missing.mpg: No such file or directory"}},
-        ShownOutcome{"Mp4", {"a.mpg", "movie.mp4"}, true, {"/movie.mp4: an MP4 or QuickTime file"}}),
+        ShownOutcome{"Joined", {"a.mpg"}, true, "Joined 1 file into {name} (5 bytes)", {}, false},
+        ShownOutcome{"JoinedReplacingAnEarlierOutput",
+                     {"a.mpg"},
+                     true,
+                     "Joined 1 file into {name} (5 bytes); the earlier {name} is in the Trash",
+                     {}},
+        ShownOutcome{"FolderAlone", {"folder"}, false, "Nothing joined: no output made", {"folder: Is a folder"}},
+        ShownOutcome{"FolderAndAFile",
+                     {"folder", "a.mpg"},
+                     true,
+                     "Joined 1 file into {name} (5 bytes); the earlier {name} is in the Trash",
+                     {"folder: Is a folder"}},
+        ShownOutcome{"Missing",
+                     {"missing.mpg"},
+                     false,
+                     "Nothing joined: no output made",
+                     {"missing.mpg: No such file or directory"}},
+        ShownOutcome{"Mp4",
+                     {"a.mpg", "movie.mp4"},
+                     true,
+                     "Joined 2 files into {name} (17 bytes); the earlier {name} is in the Trash",
+                     {"movie.mp4: an MP4 or QuickTime file, which does not join end to end: a player shows it only "
+                      "when it comes first, and then stops at its end"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DropWindowTest, LocalFilesOfAMixedDropAreJoinedAndTheRestReported) {
@@ -350,13 +402,13 @@ TEST_F(DropWindowTest, WhileAJoinRunsTheWindowAnswersShowsProgressAndRefusesDrop
     const DragOutcome refused = drag_and_drop(window, *files({clips / "late.mpg"}));
     EXPECT_FALSE(refused.entered);
     EXPECT_FALSE(refused.dropped);
-    EXPECT_TRUE(QToolTip::isVisible() && QToolTip::text().contains(QStringLiteral("join is running")))
-        << "a refused drag is not told why";
+    const QString busy = QStringLiteral("A join is running: drop more clips when it is done");
+    EXPECT_TRUE(QToolTip::isVisible()) << "a refused drag is not told why";
+    EXPECT_EQ(QToolTip::text(), busy);
 
     join.release();
     ASSERT_TRUE(wait_for([&] { return !window.join_worker().running(); }));
-    EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text().contains(QStringLiteral("join is running")))
-        << "the tip that a join runs outlives the join";
+    EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text() == busy) << "the tip that a join runs outlives the join";
     EXPECT_EQ(output(), "first second ");
     EXPECT_FALSE(shows_wait_cursor());
     shown = window.grab().toImage().scaled(91, 35);
@@ -379,7 +431,10 @@ TEST_F(DropWindowTest, RunningOutOfMemoryMidJoinIsReportedAndTheWindowGoesOn) {
         if (progress.input_index == 1) throw std::bad_alloc();
     });
     const std::string printed = drop_and_wait({clips / "a.mpg", clips / "b.mpg"});
-    EXPECT_NE(printed.find(": Cannot allocate memory"), std::string::npos) << printed;
+    // Of the output, named for the minute the join began.
+    EXPECT_TRUE(std::any_of(earlier.begin(), earlier.end(), [&](const std::string& name) {
+        return printed == "zarvik: " + program_folder / name + ": Cannot allocate memory\n";
+    })) << printed;
     for (const std::string& name : earlier) EXPECT_EQ(read_file(program_folder / name), "earlier") << name;
     EXPECT_EQ(folder_entries(program_folder.path()).size(), std::set(earlier.begin(), earlier.end()).size())
         << "the unfinished output was left behind";
@@ -390,11 +445,25 @@ TEST_F(DropWindowTest, RunningOutOfMemoryMidJoinIsReportedAndTheWindowGoesOn) {
     EXPECT_EQ(output(), "first second ");
 }
 
+// Whether `printed` is the one line of a join stopped before its end, about
+// the output it would have made, named for `started` or, where the minute
+// turned meanwhile, for the next.
+bool said_stopped(const std::string& printed, const std::string& program_folder, std::time_t started) {
+    for (const std::time_t at : {started, started + 60}) {
+        const std::string name = output_file_name(at);
+        if (printed == "zarvik: the join was stopped: " + program_folder + name + " not made; any earlier " + name +
+                           " is untouched\n")
+            return true;
+    }
+    return false;
+}
+
 TEST_F(DropWindowTest, ClosingDuringAJoinAbandonsItAndLeavesNothing) {
     write_file(clips / "a.mpg", testing::random_bytes(1 << 20, 1));
     write_file(clips / "b.mpg", testing::random_bytes(1 << 20, 2));
     HeldJoin join(window.join_worker(), 1);
     window.set_abandon_question([] { return true; });
+    const std::time_t started = std::time(nullptr);
     ASSERT_TRUE(drag_and_drop(window, *files({clips / "a.mpg", clips / "b.mpg"})).dropped);
     ASSERT_TRUE(wait_for([&] { return join.held(); }));
 
@@ -403,7 +472,7 @@ TEST_F(DropWindowTest, ClosingDuringAJoinAbandonsItAndLeavesNothing) {
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(window.join_worker().running()) << "closed with the join still going";
     EXPECT_FALSE(window.isVisible());
-    EXPECT_NE(printed.find("zarvik: the join was stopped: "), std::string::npos) << printed;
+    EXPECT_TRUE(said_stopped(printed, program_folder.path(), started)) << printed;
     // Let anything the join had queued arrive: it must not bring the output back.
     QCoreApplication::processEvents();
     EXPECT_EQ(folder_entries(program_folder.path()), std::vector<std::string>{});
@@ -420,6 +489,7 @@ TEST_F(DropWindowTest, TheUserIsAskedBeforeAJoinIsAbandoned) {
         ++asked;
         return answer;
     });
+    const std::time_t started = std::time(nullptr);
     ASSERT_TRUE(drag_and_drop(window, *files({clips / "a.mpg", clips / "b.mpg"})).dropped);
     ASSERT_TRUE(wait_for([&] { return join.held(); }));
 
@@ -435,7 +505,7 @@ TEST_F(DropWindowTest, TheUserIsAskedBeforeAJoinIsAbandoned) {
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.join_worker().running());
-    EXPECT_NE(printed.find("zarvik: the join was stopped: "), std::string::npos) << printed;
+    EXPECT_TRUE(said_stopped(printed, program_folder.path(), started)) << printed;
     EXPECT_EQ(folder_entries(program_folder.path()), std::vector<std::string>{});
 }
 
@@ -463,8 +533,10 @@ TEST_P(CloseQuestionTest, GoesWhenTheJoinEndsMeanwhile) {
 
     const auto question = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
     bool asked = false, taken_down = false;
+    std::string question_text;
     QTimer::singleShot(0, [&] {
-        asked = wait_for([&] { return question() && question()->text().contains(QStringLiteral("Stop it")); });
+        asked = wait_for([&] { return question() != nullptr; });
+        question_text = asked ? question()->text().toStdString() : "";
         join.release();
         taken_down = wait_for([&] { return question() == nullptr; });
         if (QMessageBox* left = question()) left->done(QMessageBox::No);  // or the test would hang
@@ -473,8 +545,11 @@ TEST_P(CloseQuestionTest, GoesWhenTheJoinEndsMeanwhile) {
     window.close();
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(asked) << "no question before closing";
+    EXPECT_EQ(question_text,
+              "A join is running. Stop it and close?\n\n"
+              "Its output will not be made; an earlier output of the same minute stays as it is.");
     EXPECT_TRUE(taken_down) << "the question stayed after the join ended";
-    EXPECT_EQ(printed.find("abandoned"), std::string::npos) << printed;
+    EXPECT_EQ(printed, GetParam().with_a_folder ? "zarvik: " + clips / "folder" + ": Is a folder\n" : "");
     EXPECT_EQ(output(), "first second ");
     EXPECT_EQ(window.isVisible(), GetParam().with_a_folder);
     EXPECT_EQ(window.outcome_dialog() != nullptr && window.outcome_dialog()->isVisible(), GetParam().with_a_folder);

@@ -114,6 +114,7 @@ cp "$clips/$latin1_name" "$work/latin1.expected"
 start_source three "$clips/Two/A.mpg" "$clips/one/C.mpg" "$clips/one/b clip.mpg"
 start_source folder "$clips/folder" "$clips/$latin1_name"
 start_source web "https://example.com/clip.mpg"
+start_source latin1 "$clips/$latin1_name"
 
 drops_joined three "$work/three.expected" 3 "three files"
 drops_joined folder "$work/latin1.expected" 1 "a folder and a file"
@@ -128,13 +129,26 @@ result=$(drag web)
 [ -z "$(ls -A "$program" | grep -v -e '^zarvik$' -e '^libzarvik-window.so$' || true)" ] ||
     fail "a refused drop left files: $(ls -A "$program")"
 
+# --- What each drop's outcome shows
+screenshot() {
+    import -window root "$work/screen.png" 2>/dev/null || return 1
+    [ -z "${ZARVIK_OUTCOME_SCREENSHOTS:-}" ] || cp "$work/screen.png" "$ZARVIK_OUTCOME_SCREENSHOTS/$1.png"
+}
+# greenish X Y / orange X Y / blue X Y: the colour of the outcome's mark at that point of the screen.
+colour_at() { convert "$work/screen.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:; }
+greenish() { read -r r g b < <(colour_at "$1" "$2"); [ "$g" -gt $((r + 60)) ] && [ "$g" -gt $((b + 60)) ]; }
+orange() { read -r r g b < <(colour_at "$1" "$2"); [ "$r" -gt $((g + 60)) ] && [ "$r" -gt $((b + 100)) ]; }
+blue() { read -r r g b < <(colour_at "$1" "$2"); [ "$b" -gt $((r + 100)) ] && [ "$b" -gt $((g + 60)) ]; }
+# the window of a dialog whose title is "Zarvik: HEADLINE"
+dialog_shown() { [ -n "$(xdotool search --onlyvisible --name "^Zarvik: $1\$" 2>/dev/null | head -n 1)" ]; }
+
 # A second drop in the same minute replaces the first one's output. Tried
 # again if the minute turns between the two (two outputs then).
 replaced=no
 for attempt in 1 2 3; do
     rm -f "$program"/mpg-*.mpg
     { [ "$(drag three)" = copy ] && wait_for_output "$work/three.expected"; } || { fail "first of two drops"; break; }
-    [ "$(drag folder)" = copy ] || { fail "second of two drops was not taken"; break; }
+    [ "$(drag latin1)" = copy ] || { fail "second of two drops was not taken"; break; }
     second_done() { for f in $(outputs); do cmp -s "$f" "$work/latin1.expected" && return 0; done; return 1; }
     wait_until 30 second_done || { fail "second of two drops made no output"; break; }
     if [ "$(outputs | wc -l)" = 1 ]; then
@@ -143,18 +157,20 @@ for attempt in 1 2 3; do
     fi
 done
 [ $replaced = yes ] || fail "a second drop in the same minute did not replace the first output"
-
-# --- What each drop's outcome shows
-screenshot() {
-    import -window root "$work/screen.png" 2>/dev/null || return 1
-    [ -z "${ZARVIK_OUTCOME_SCREENSHOTS:-}" ] || cp "$work/screen.png" "$ZARVIK_OUTCOME_SCREENSHOTS/$1.png"
-}
-# greenish X Y / orange X Y: the colour of the outcome's mark at that point of the screen.
-colour_at() { convert "$work/screen.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:; }
-greenish() { read -r r g b < <(colour_at "$1" "$2"); [ "$g" -gt $((r + 60)) ] && [ "$g" -gt $((b + 60)) ]; }
-orange() { read -r r g b < <(colour_at "$1" "$2"); [ "$r" -gt $((g + 60)) ] && [ "$r" -gt $((b + 100)) ]; }
-# the window of a dialog whose title is "Zarvik: HEADLINE"
-dialog_shown() { [ -n "$(xdotool search --onlyvisible --name "^Zarvik: $1\$" 2>/dev/null | head -n 1)" ]; }
+# ... and the window says so at once, without hovering: the mark of a
+# replacement on the picture, and a notice beside the window.
+if [ $replaced = yes ]; then
+    read -r wx wy ww wh < <(geometry_of "$window")
+    replaced_mark() { screenshot replaced && blue $((wx + 22)) $((wy + 22)); }
+    wait_until 3 replaced_mark || fail "no mark of a replaced output on the picture"
+    replaced_name=$(basename "$(outputs)")
+    notice_shown() {
+        xdotool search --onlyvisible --name "^$replaced_name replaced an earlier one of the same minute: the earlier one " \
+            >/dev/null 2>&1
+    }
+    wait_until 10 notice_shown || fail "no notice beside the window that $replaced_name replaced an earlier one"
+    [ "$(xdotool getactivewindow)" != "$window" ] || fail "the drop made the window active"
+fi
 
 # Success: a mark on the picture, and a double-click shows the output in the
 # file manager, selected.
@@ -209,9 +225,6 @@ wait_until 30 said "zarvik: $clips/unreadable.mpg: Permission denied" || fail "t
 # The drop leaves the drag's source, the file manager, the active window: the
 # outcome must be seen all the same. The dialog comes above the source, and
 # hovering over the window shows its tooltip.
-stack_position() {
-    xprop -root _NET_CLIENT_LIST_STACKING | tr -d , | tr ' ' '\n' | grep -n -x "$(printf '0x%x' "$1")" | cut -d: -f1
-}
 outcome_dialog=$(xdotool search --onlyvisible --name '^Zarvik: Not everything was joined$' | head -n 1)
 dialog_above_source() { [ "$(stack_position "$outcome_dialog")" -gt "$(stack_position "$source_unreadable")" ]; }
 wait_until 10 dialog_above_source || fail "the outcome dialog opened under the file manager"
@@ -248,6 +261,13 @@ hover() {
 }
 hover || fail "hovering over the window shows no tooltip while the file manager is active"
 xdotool mousemove 5 590
+# Once up, the dialog stacks like any other window: the user goes back to the
+# file manager, and the file manager comes above it.
+dialog_not_kept_above() { ! xprop -id "$outcome_dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+wait_until 10 dialog_not_kept_above || fail "the outcome dialog is kept above other windows"
+xdotool windowactivate --sync "$source_unreadable" >/dev/null 2>&1 || true
+source_above_dialog() { [ "$(stack_position "$source_unreadable")" -gt "$(stack_position "$outcome_dialog")" ]; }
+wait_until 10 source_above_dialog || fail "the file manager, activated, stays under the outcome dialog"
 
 # "Keep Above Other Windows", the context menu's last item: the window
 # manager is told to keep the window above others, and then to stop.

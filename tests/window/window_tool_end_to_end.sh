@@ -5,7 +5,8 @@
 # stand-in that notes what it was asked to open, set as the player for MPEG
 # video in a desktop of the test's own, so that the machine's own settings
 # never matter), opens the "Last Join" window, and a double-click on the
-# window once the output has gone opens it too.
+# window once the output has gone opens it too; Ctrl+V joins the files a file
+# manager copied.
 #
 #   window_tool_end_to_end.sh ZARVIK MODULE DRAG_SOURCE
 #
@@ -48,16 +49,7 @@ export HOME="$desktop/home" XDG_CONFIG_HOME="$desktop/config" XDG_DATA_HOME="$de
     XDG_CONFIG_DIRS="$desktop/system-config" XDG_DATA_DIRS="$desktop/system-data"
 
 # --- The program, in a folder of its own: its output lands beside it
-program="$work/program"
-mkdir "$program"
-cp "$zarvik_built" "$module_built" "$program/"
-(cd "$work" && exec "$program/zarvik" >"$work/zarvik.out" 2>"$work/zarvik.err") &
-started+=($!)
-window=$(window_of Zarvik)
-[ -n "$window" ] || die "no Zarvik window"
-framed() { xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
-wait_until 30 framed || die "openbox did not take the window in"
-xdotool windowmove --sync "$window" 300 200 >/dev/null
+start_program "$zarvik_built" "$module_built"
 
 # MPEG program streams as the desktop knows them by their first bytes; named
 # so that a file manager's order (clip1, clip2, clip10) is not the join's.
@@ -114,5 +106,20 @@ mv "$output" "$work/moved.mpg"
 read -r wx wy ww wh < <(geometry_of "$window")
 xdotool mousemove $((wx + 60)) $((wy + 17)) click --repeat 2 --delay 80 1
 [ -n "$(window_of "Zarvik: Last Join")" ] || fail "a double-click on a moved output opened no Last Join window"
+
+# Ctrl+V: the files a click on another file manager's window copied (a URI
+# list, as its "Copy" puts them) are joined, in order.
+start_source copy "$clips/clip2.mpg" "$clips/clip1.mpg"
+cat "$clips/clip1.mpg" "$clips/clip2.mpg" >"$work/pasted"
+read -r sx sy sw sh < <(geometry_of "$source_copy")
+xdotool mousemove $((sx + sw / 2)) $((sy + sh / 2)) click 1
+copied() { grep -qx copied "$work/copy.out"; }
+if wait_until 30 copied; then
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+    xdotool key ctrl+v
+    wait_for_output "$work/pasted" || fail "Ctrl+V did not join the copied clip1, clip2: $(outputs)"
+else
+    fail "the stand-in file manager did not copy its files"
+fi
 
 finish

@@ -26,10 +26,33 @@ window_of() {
     timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true
 }
 
+# start_program ZARVIK MODULE: the program, copied with its window module into
+# $work/program (its output lands beside it) and started with no arguments
+# from $work; sets $program and $window once openbox has framed the window,
+# and moves it clear of the drag sources.
+start_program() {
+    program="$work/program"
+    mkdir "$program"
+    cp "$1" "$2" "$program/"
+    (cd "$work" && exec "$program/zarvik" >"$work/zarvik.out" 2>"$work/zarvik.err") &
+    started+=($!)
+    window=$(window_of Zarvik)
+    [ -n "$window" ] || die "no Zarvik window"
+    framed() { xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
+    wait_until 30 framed || die "openbox did not take the window in"
+    xdotool windowmove --sync "$window" 300 200 >/dev/null
+}
+
 # geometry_of WINDOW: "X Y WIDTH HEIGHT" of its client area on the screen.
 geometry_of() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
                               /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# stack_position WINDOW: where the window manager has the window in its
+# stacking order, counted from the bottom.
+stack_position() {
+    xprop -root _NET_CLIENT_LIST_STACKING | tr -d , | tr ' ' '\n' | grep -n -x "$(printf '0x%x' "$1")" | cut -d: -f1
 }
 
 # --- Drags from another process

@@ -38,7 +38,8 @@ tr -d '\r' <"$work/joins.out" >"$work/joins.txt"
 # The outputs' paths, and where the first output went when the second join
 # came in the same minute, are not what this looks at.
 mapfile -t lines < <(grep -v -e 'mpg-[0-9]*\.mpg$' -e '^zarvik: the earlier mpg-[0-9]*\.mpg ' "$work/joins.txt" || true)
-if ! [[ ${#lines[@]} -eq 3 && ${lines[0]} == "zarvik: missing.mpg: "* &&
+# (The words are wine's for the system's error.)
+if ! [[ ${#lines[@]} -eq 3 && ${lines[0]} == "zarvik: missing.mpg: File not found" &&
     ${lines[1]} == "after the failed join: errorlevel 1" && ${lines[2]} == "after the join: errorlevel 0" ]]; then
     fail "the batch file's lines are not the program's and then cmd's, in order:"
     sed 's/^/    /' "$work/joins.txt"
@@ -54,7 +55,8 @@ fi
 status=0
 (cd "$work" && wine cmd /c zarvik folder b.mpg >"$work/folder.out" 2>&1) || status=$?
 [ "$status" -eq 1 ] || fail "cmd /c zarvik with a folder among the inputs ended with $status, not 1"
-grep -q '^zarvik: folder: ' "$work/folder.out" || { fail "the folder was not named:"; sed 's/^/    /' "$work/folder.out"; }
+folder_said=$(tr -d '\r' <"$work/folder.out" | grep -v -e 'mpg-[0-9]*\.mpg$' -e '^zarvik: the earlier mpg-[0-9]*\.mpg ' || true)
+[ "$folder_said" = "zarvik: folder: Is a folder" ] || { fail "the folder was not named:"; sed 's/^/    /' "$work/folder.out"; }
 
 # Names beyond ASCII on a console, seen on the terminal that wine's console
 # draws on (through `script`, a terminal of its own): as written, whatever the
@@ -65,7 +67,7 @@ name='dossier é ω.mpg'
 for program in zarvik.com "start /wait /b zarvik.exe"; do
     (cd "$work" && LC_ALL=C.UTF-8 script -qec "wine cmd /c $program '$name'" /dev/null </dev/null) |
         perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r' >"$work/console.out" || true
-    grep -qF "zarvik: $name: " "$work/console.out" ||
+    grep -qxF "zarvik: $name: File not found" "$work/console.out" ||
         { fail "$program did not show the name on the console as written:"; sed 's/^/    /' "$work/console.out"; }
 done
 

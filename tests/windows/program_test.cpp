@@ -22,6 +22,7 @@
 #include "front/report_words.h"
 #include "support/temp_folder.h"
 #include "join/join_engine.h"
+#include "join/system_error.h"
 #include "windows/wide_path.h"
 
 namespace zarvik {
@@ -100,22 +101,26 @@ public:
         const DWORD error = GetLastError();
         CloseHandle(write_end);
         EXPECT_TRUE(started) << "CreateProcessW failed: " << error;
-        reader_ = std::thread([this] {
-            char bytes[4096];
-            DWORD got = 0;
-            while (ReadFile(read_end_, bytes, sizeof bytes, &got, nullptr) && got > 0) output_.append(bytes, got);
-        });
     }
     ~Process() {
-        if (reader_.joinable()) wait();
+        if (!waited_) wait();
         CloseHandle(read_end_);
         CloseHandle(process_.hProcess);
         CloseHandle(process_.hThread);
     }
     void kill() { TerminateProcess(process_.hProcess, 9); }
+    // Until the program ends, and what it wrote. The pipe is read as it
+    // fills, not to its end: a process the program started may hold the
+    // pipe's other end long after (wine's desktop, started by a prefix's
+    // first window call, inherits it), and the end would never come.
     Ran wait() {
-        WaitForSingleObject(process_.hProcess, 120000);
-        reader_.join();
+        waited_ = true;
+        const ULONGLONG deadline = GetTickCount64() + 120000;
+        bool ended = false;
+        while (!ended && GetTickCount64() < deadline) {
+            ended = WaitForSingleObject(process_.hProcess, 10) == WAIT_OBJECT_0;
+            take_what_is_written();
+        }
         Ran run;
         GetExitCodeProcess(process_.hProcess, &run.exit_code);
         // A console ends its lines in CR LF; compared here as plain lines.
@@ -125,11 +130,39 @@ public:
     }
 
 private:
+    void take_what_is_written() {
+        char bytes[4096];
+        for (DWORD ready = 0, got = 0;
+             PeekNamedPipe(read_end_, nullptr, 0, nullptr, &ready, nullptr) && ready > 0 &&
+             ReadFile(read_end_, bytes, std::min<DWORD>(ready, sizeof bytes), &got, nullptr) && got > 0;)
+            output_.append(bytes, got);
+    }
+
     PROCESS_INFORMATION process_{};
     HANDLE read_end_ = nullptr;
-    std::thread reader_;
+    bool waited_ = false;
     std::string output_;
 };
+
+// The lines the program said, whole.
+std::vector<std::string> lines_of(const std::string& messages) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < messages.size();) {
+        const std::size_t end = std::min(messages.find('\n', at), messages.size());
+        lines.push_back(messages.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+::testing::AssertionResult said_line(const Ran& run, const std::string& line) {
+    const std::vector<std::string> lines = lines_of(run.messages);
+    if (std::find(lines.begin(), lines.end(), line) != lines.end()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no line \"" << line << "\" in:\n" << run.messages;
+}
+
+// The system's words for an error, as the program says them.
+std::string system_words(DWORD code) { return system_error_text(static_cast<int>(code)); }
 
 // Runs the program with the text after its (quoted) name.
 Ran run_program(const fs::path& program, const std::string& text, const fs::path& folder) {
@@ -195,7 +228,7 @@ TEST(Program, PatternsNameTheFilesThatMatch) {
         std::string text;
         std::string joined;  // the output's bytes; "" for no output
         DWORD exit_code;
-        std::string said;  // a line standard error must hold; "" for none at all
+        std::string said;  // a line standard error must say; "" for none at all
     };
     const Case cases[] = {
         {"a pattern", "*.mpg", "ab", 0, ""},
@@ -206,8 +239,9 @@ TEST(Program, PatternsNameTheFilesThatMatch) {
         {"a quoted folder with a blank, the pattern after the quotes", R"("My Clips"\?.mpg)", "e", 0, ""},
         {"the whole path quoted", R"("PLACE\My Clips\*.mp?")", "e", 0, ""},
         {"folders only a pattern matched are passed over", "*", "abt", 0, ""},
-        {"a folder named is still said", "a.mpg sub", "a", 1, "zarvik: sub: "},
-        {"a pattern in the folder part is not expanded", R"(s*\d.mpg a.mpg)", "a", 1, R"(zarvik: s*\d.mpg: )"},
+        {"a folder named is still said", "a.mpg sub", "a", 1, "zarvik: sub: Is a folder"},
+        {"a pattern in the folder part is not expanded", R"(s*\d.mpg a.mpg)", "a", 1,
+         R"(zarvik: s*\d.mpg: )" + system_words(ERROR_INVALID_NAME)},
         {"a pattern that matches nothing, with a file", "*.avi a.mpg", "a", 1, "zarvik: *.avi: no file matches"},
         {"only patterns that match nothing", "*.avi x?.mpg", "", 1, "zarvik: x?.mpg: no file matches"},
     };
@@ -232,7 +266,7 @@ TEST(Program, PatternsNameTheFilesThatMatch) {
         if (c.said.empty())
             EXPECT_EQ(run.messages.find("zarvik: "), std::string::npos) << run.messages;
         else
-            EXPECT_NE(run.messages.find(c.said), std::string::npos) << run.messages;
+            EXPECT_TRUE(said_line(run, c.said));
     }
 }
 
@@ -283,8 +317,10 @@ TEST(Program, InputsThatCannotBeJoinedAreNamedAndTheRestIsJoined) {
     SetFileAttributesW((place.at("b.mpg")).c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(run.exit_code, 1u);
     EXPECT_EQ(the_output_in(place.folder()), "ab");
-    for (const char* line : {"zarvik: missing.mpg: ", "zarvik: folder: ", "zarvik: NUL: Not a regular file"})
-        EXPECT_NE(run.messages.find(line), std::string::npos) << line << " in:\n" << run.messages;
+    for (const std::string& line : {"zarvik: missing.mpg: " + system_words(ERROR_FILE_NOT_FOUND),
+                                    std::string("zarvik: folder: Is a folder"),
+                                    std::string("zarvik: NUL: Not a regular file")})
+        EXPECT_TRUE(said_line(run, line));
 }
 
 // A list of paths in a file, in UTF-8, its lines ended the Windows way, is
@@ -443,7 +479,7 @@ TEST(Program, AShortcutIsJoinedAsWhatItPointsToAtTheEndOfItsChain) {
         std::string text;
         std::string joined;  // "" for no output
         DWORD exit_code;
-        std::vector<std::string> said;  // the lines of standard error, in order
+        std::vector<std::string> said;  // the lines of standard error, in order; {output}: the output's path
     };
     const Case cases[] = {
         // Ordered by where they lead: clips\ before in\.
@@ -460,23 +496,36 @@ TEST(Program, AShortcutIsJoinedAsWhatItPointsToAtTheEndOfItsChain) {
          1,
          {"zarvik: gone.lnk: shortcut to a missing file (" + missing + ")",
           "zarvik: loop one.lnk: more than 16 shortcuts in a row (a loop?)",
-          "zarvik: nothing joined; " + narrow((place.at("program") / L"mpg-").wstring())}},
+          "zarvik: nothing joined; {output} not made"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const std::string& name : names_in(place.at("program"), testing::is_output_name)) fs::remove(place.at("program") / name);
+        const std::time_t before = std::time(nullptr);
         const Ran run = run_program(program, c.text, place.at("in"));
+        const std::time_t after = std::time(nullptr);
         EXPECT_EQ(run.exit_code, c.exit_code) << run.messages;
+        const auto outputs = names_in(place.at("program"), testing::is_output_name);
         if (c.joined.empty())
-            EXPECT_TRUE(names_in(place.at("program"), testing::is_output_name).empty());
+            EXPECT_TRUE(outputs.empty());
         else
             EXPECT_EQ(the_output_in(place.at("program")), c.joined);
-        // Each line whole but the last, which may go on (the output's own name
-        // in "nothing joined; PATH not made").
-        std::string said;
-        for (const std::string& line : c.said) said += (said.empty() ? "" : "\n") + line;
-        // Standard error's lines come before the output's path on standard output.
-        EXPECT_EQ(run.messages.substr(0, said.size()), said) << run.messages;
+        // Standard error's lines, whole, then the output's path on standard
+        // output; the output is named for the minute the run began.
+        const std::string printed =
+            outputs.size() == 1 ? narrow((place.at("program") / wide(outputs.front())).wstring()) + "\n" : "";
+        bool as_said = false;
+        for (const std::time_t at : {before, after}) {
+            const std::string output = narrow((place.at("program") / wide(output_file_name(at))).wstring());
+            std::string said;
+            for (std::string line : c.said) {
+                if (const std::size_t place_of = line.find("{output}"); place_of != std::string::npos)
+                    line.replace(place_of, 8, output);
+                said += line + "\n";
+            }
+            as_said |= run.messages == said + printed;
+        }
+        EXPECT_TRUE(as_said) << run.messages;
     }
 }
 
@@ -488,7 +537,9 @@ TEST(Program, NamesReachAPipeAsUtf8) {
     const std::string name = "dossier \xC3\xA9 \xCF\x89.mpg";  // é, ω
     const Ran run = run_program(program, "\"" + name + "\"", place.folder());
     EXPECT_EQ(run.exit_code, 1u);
-    EXPECT_EQ(run.messages.find("zarvik: " + name + ": "), 0u) << run.messages;
+    const std::vector<std::string> lines = lines_of(run.messages);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "zarvik: " + name + ": " + system_words(ERROR_FILE_NOT_FOUND)) << run.messages;
 }
 
 // A write that fails for want of room names the output's disk, not the input

@@ -5,6 +5,8 @@
 # joined in sorted order beside the program, a folder is left out and named,
 # and text is refused.
 #
+# A message opens above the file manager, then stacks like any other window.
+# A second drop in the same minute is marked and noticed without hovering.
 # Keep Above Other Windows works (the tooltip is no obstacle), and a question
 # asked on closing during a join goes once the join ends.
 #
@@ -73,17 +75,62 @@ green_mark() {
 }
 wait_until 3 green_mark || fail "no mark of success on the picture"
 drops_joined folder "$clips/one/C.mpg" 1 "a folder and a file"
-folder_named() { grep -q 'zarvik: Z:.*\\folder: ' "$work/zarvik.err"; }
+# The folder by its whole path as wine names it (Z: and backslashes).
+folder_named() { tr -d '\r' <"$work/zarvik.err" | grep -qxF "zarvik: Z:${clips//\//\\}\\folder: Is a folder"; }
 wait_until 30 folder_named || fail "the folder was not named"
 # ... and in a message beside the window, titled like it.
 message_shown() { [ "$(xdotool search --onlyvisible --name '^Zarvik$' 2>/dev/null | wc -l)" -ge 2 ]; }
 wait_until 30 message_shown || fail "no message for the folder left out"
+# It opens above the drag source, as above the file manager the files came
+# from, and then stacks like any other window: the source, activated again,
+# comes above it.
+message=$(xdotool search --onlyvisible --name '^Zarvik$' 2>/dev/null | grep -vx "$window" | head -n 1 || true)
+message_above_source() { [ "$(stack_position "$message")" -gt "$(stack_position "$source_folder")" ]; }
+wait_until 10 message_above_source || fail "the message opened under the drag source"
+message_not_kept_above() { ! xprop -id "$message" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+wait_until 10 message_not_kept_above || fail "the message is kept above other windows"
+xdotool windowactivate --sync "$source_folder" >/dev/null 2>&1 || true
+source_above_message() { [ "$(stack_position "$source_folder")" -gt "$(stack_position "$message")" ]; }
+wait_until 10 source_above_message || fail "the drag source, activated, stays under the message"
 
 rm -f "$program"/mpg-*.mpg
 result=$(drag text)
 [ "$result" = refused ] || fail "a web link was not refused: the drag ended as \"$result\""
 # Refused means no join was started, so there is nothing to wait for.
 [ -z "$(outputs)" ] || fail "a refused drop made an output"
+
+# Two drops in one minute: the second's output replaces the first's, and the
+# window says so without hovering, a blue mark on the picture and a notice
+# beside the window. Tried again if the minute turns between the two.
+start_source c "$clips/one/C.mpg"
+replaced=no
+for attempt in 1 2 3; do
+    rm -f "$program"/mpg-*.mpg
+    { [ "$(drag three)" = copy ] && wait_for_output "$work/three.expected"; } || { fail "first of two drops"; break; }
+    [ "$(drag c)" = copy ] || { fail "second of two drops was not taken"; break; }
+    second_done() { for f in $(outputs); do cmp -s "$f" "$clips/one/C.mpg" && return 0; done; return 1; }
+    wait_until 30 second_done || { fail "second of two drops made no output"; break; }
+    if [ "$(outputs | wc -l)" = 1 ]; then
+        replaced=yes
+        break
+    fi
+done
+[ $replaced = yes ] || fail "a second drop in the same minute did not replace the first output"
+if [ $replaced = yes ]; then
+    read -r wx wy _ _ < <(geometry_of "$window")
+    blue_mark() {
+        import -window root "$work/screen.png" 2>/dev/null || return 1
+        read -r r g b < <(convert "$work/screen.png" \
+            -format "%[fx:int(255*p{$((wx + 22)),$((wy + 22))}.r)] %[fx:int(255*p{$((wx + 22)),$((wy + 22))}.g)] %[fx:int(255*p{$((wx + 22)),$((wy + 22))}.b)]" info:)
+        [ "$b" -gt $((r + 100)) ] && [ "$b" -gt $((g + 60)) ]
+    }
+    wait_until 3 blue_mark || fail "no mark of a replaced output on the picture"
+    replaced_name=$(basename "$(outputs)")
+    notice_shown() {
+        xdotool search --onlyvisible --name "^$replaced_name replaced an earlier one of the same minute: " >/dev/null 2>&1
+    }
+    wait_until 10 notice_shown || fail "no notice beside the window that $replaced_name replaced an earlier one"
+fi
 
 # "Keep Above Other Windows", the context menu's last item: the window
 # manager is told to keep the window above others, and then to stop. Until

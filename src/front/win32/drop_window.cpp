@@ -35,6 +35,7 @@ namespace {
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // no minimize or maximize box
 
 constexpr UINT_PTR kBadgeTimer = 1;
+constexpr UINT_PTR kNoticeTimer = 2;
 
 // The context menu's items.
 constexpr UINT kShowInFolderItem = 1;
@@ -54,10 +55,26 @@ int scaled(double pixels, UINT dpi) { return static_cast<int>(std::lround(pixels
 // message box is made at a time on its thread, so the hook's state is its own.
 thread_local RECT message_beside{};
 thread_local HHOOK message_hook = nullptr;
+// The message box while it opens above other windows: once it is up, it is
+// let go of, and stacks like any other window from then on.
+thread_local HWND message_opening = nullptr;
+
+void CALLBACK stop_keeping_above(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    // At the top of the ordinary windows, where it stays until the user
+    // brings another (the file manager, say) over it.
+    if (message_opening != nullptr && IsWindow(message_opening))
+        SetWindowPos(message_opening, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    message_opening = nullptr;
+}
 
 LRESULT CALLBACK place_message(int code, WPARAM w, LPARAM l) {
     if (code == HCBT_ACTIVATE) {
         const auto box = reinterpret_cast<HWND>(w);
+        // The message box's own loop runs the timer once the box is shown
+        // and drawn (a timer comes after the messages that do that).
+        message_opening = box;
+        SetTimer(nullptr, 0, 0, stop_keeping_above);
         RECT size{};
         GetWindowRect(box, &size);
         MONITORINFO monitor{};
@@ -95,8 +112,10 @@ void tell_beside(RECT beside, const std::wstring& text, UINT kind, const std::ws
     message_hook = SetWindowsHookExW(WH_CBT, place_message, nullptr, GetCurrentThreadId());
     const UINT buttons = output.empty() ? MB_OK : MB_YESNO;
     const std::wstring shown = output.empty() ? text : text + L"\n\n" + wide(show_in_folder_question());
-    // Above other windows: the file manager the files came from is still
-    // the active window, and the message must not open under it.
+    // Above other windows as it opens: the file manager the files came from
+    // is still the active window, and the message must not open under it.
+    // Kept above for good, it would cover the file manager once the user went
+    // back to it: it is let go of once up (place_message).
     const int answer =
         MessageBoxW(nullptr, shown.c_str(), wide(kWindowTitle).c_str(), buttons | kind | MB_SETFOREGROUND | MB_TOPMOST);
     if (answer == IDYES) {
@@ -203,6 +222,10 @@ private:
     void show_context_menu(POINT at);
     void keep_above(bool above);
     void set_tip(const std::string& text);
+    // The notice beside the window, shown by itself for a while: news that
+    // needs no message box, but that the user must see without hovering.
+    void show_notice(const std::string& text);
+    void hide_notice();
     // The title and the taskbar button: how much is done while a join runs.
     void show_joining(bool joining);
     void load_art();
@@ -211,6 +234,9 @@ private:
     HWND window_ = nullptr;
     HWND tooltip_ = nullptr;
     std::wstring tip_;
+    HWND notice_ = nullptr;  // a tooltip that shows where it is put, not where the pointer is
+    std::wstring notice_text_;
+    bool notice_shown_ = false;
     UINT dpi_ = 96;
     HICON picture_ = nullptr;
     HICON big_icon_ = nullptr;
@@ -284,6 +310,9 @@ void DropWindow::tell(const JoinOutcome& done) {
     set_tip(core_.tip());
     badge_shown_ = true;
     SetTimer(window_, kBadgeTimer, layout::kBadgeMilliseconds, nullptr);
+    // An older drop's notice is stale.
+    hide_notice();
+    if (!outcome->notice.empty()) show_notice(outcome->notice);
     InvalidateRect(window_, nullptr, TRUE);
     // The wait cursor goes at once, not at the next move of the mouse.
     POINT at{};
@@ -482,10 +511,12 @@ void DropWindow::resize_for(UINT dpi, const RECT* suggested) {
 }
 
 void DropWindow::paint_badge(HDC dc) const {
-    const bool good = !core_.last()->needs_telling();
+    const OutcomeMark mark = core_.last()->mark();
     const auto at = [this](double pixels) { return scaled(pixels, dpi_); };
     const auto point = [&](layout::Point p) { return POINT{at(p.x), at(p.y)}; };
-    const layout::Colour colour = good ? layout::kBadgeGood : layout::kBadgeWarning;
+    const layout::Colour colour = mark == OutcomeMark::Done       ? layout::kBadgeGood
+                                  : mark == OutcomeMark::Replaced ? layout::kBadgeReplaced
+                                                                  : layout::kBadgeWarning;
     HPEN rim = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
     HPEN white = CreatePen(PS_SOLID, std::max(1, at(layout::kBadgeStroke)), RGB(255, 255, 255));
     HBRUSH fill = CreateSolidBrush(RGB(colour.red, colour.green, colour.blue));
@@ -494,10 +525,17 @@ void DropWindow::paint_badge(HDC dc) const {
     Ellipse(dc, at(layout::kBadgeLeft), at(layout::kBadgeTop), at(layout::kBadgeLeft + layout::kBadgeSize),
             at(layout::kBadgeTop + layout::kBadgeSize));
     SelectObject(dc, white);
-    if (good) {
+    if (mark == OutcomeMark::Done) {
         POINT tick[std::size(layout::kTick)];
         for (std::size_t i = 0; i < std::size(tick); ++i) tick[i] = point(layout::kTick[i]);
         Polyline(dc, tick, static_cast<int>(std::size(tick)));
+    } else if (mark == OutcomeMark::Replaced) {
+        const POINT dot = point(layout::kInfoDot);
+        const POINT top = point(layout::kInfoTop), bottom = point(layout::kInfoBottom);
+        MoveToEx(dc, dot.x, dot.y, nullptr);
+        LineTo(dc, dot.x, dot.y + 1);
+        MoveToEx(dc, top.x, top.y, nullptr);
+        LineTo(dc, bottom.x, bottom.y);
     } else {
         const POINT top = point(layout::kExclamationTop), bottom = point(layout::kExclamationBottom);
         const POINT dot = point(layout::kExclamationDot);
@@ -559,8 +597,12 @@ LRESULT DropWindow::handle(UINT message, WPARAM w, LPARAM l) {
                 KillTimer(window_, kBadgeTimer);
                 badge_shown_ = false;
                 InvalidateRect(window_, nullptr, TRUE);
-                if (close_when_told_ && !telling_) DestroyWindow(window_);
+            } else if (w == kNoticeTimer) {
+                hide_notice();
             }
+            // A join of the command line's: the window goes once all it
+            // shows of the outcome has had its time.
+            if (close_when_told_ && !telling_ && !badge_shown_ && !notice_shown_) DestroyWindow(window_);
             return 0;
         case kProgressMessage:
             permille_ = core_.join_worker().take_progress();
@@ -584,6 +626,8 @@ LRESULT DropWindow::handle(UINT message, WPARAM w, LPARAM l) {
         case WM_DESTROY:
             if (tooltip_ != nullptr) DestroyWindow(tooltip_);
             tooltip_ = nullptr;
+            if (notice_ != nullptr) DestroyWindow(notice_);
+            notice_ = nullptr;
             RevokeDragDrop(window_);
             PostQuitMessage(0);
             return 0;
@@ -639,6 +683,51 @@ void DropWindow::create() {
     tool.lpszText = tip_.data();
     SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
+
+    // The notice: owned by no window either, for the same reason.
+    notice_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, module,
+                              nullptr);
+    TOOLINFOW notice{};
+    notice.cbSize = sizeof notice;
+    notice.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+    notice.hwnd = window_;
+    notice.uId = kNoticeTimer;
+    notice.lpszText = notice_text_.data();
+    SendMessageW(notice_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&notice));
+    SendMessageW(notice_, TTM_SETMAXTIPWIDTH, 0, scaled(420, dpi_));
+}
+
+void DropWindow::show_notice(const std::string& text) {
+    if (notice_ == nullptr) return;
+    notice_text_ = wide(text);
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_;
+    tool.uId = kNoticeTimer;
+    tool.lpszText = notice_text_.data();
+    SendMessageW(notice_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Its words are its window's text too: for screen readers, and for
+    // whatever looks at the desktop's windows by their names.
+    SetWindowTextW(notice_, notice_text_.c_str());
+    // Under the window, where the outcome's message boxes go too.
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    SendMessageW(notice_, TTM_TRACKPOSITION, 0, MAKELPARAM(frame.left, frame.bottom + scaled(8, dpi_)));
+    SendMessageW(notice_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+    notice_shown_ = true;
+    SetTimer(window_, kNoticeTimer, layout::kNoticeMilliseconds, nullptr);
+}
+
+void DropWindow::hide_notice() {
+    if (!notice_shown_) return;
+    KillTimer(window_, kNoticeTimer);
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_;
+    tool.uId = kNoticeTimer;
+    SendMessageW(notice_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+    notice_shown_ = false;
 }
 
 int DropWindow::run(std::vector<std::string> paths, std::vector<std::string> not_joined) {

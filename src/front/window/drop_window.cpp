@@ -31,6 +31,7 @@
 
 #include "front/form1.h"
 #include "front/say.h"
+#include "front/window/above_until_shown.h"
 #include "front/window/artwork.h"
 #include "front/window/dropped_paths.h"
 #include "front/window/play_output.h"
@@ -191,7 +192,14 @@ void DropWindow::tell(const JoinOutcome& outcome) {
     update_tooltip();
     mark_timer_.start(layout::kBadgeMilliseconds);
     update();
-    if (outcome_dialog_) outcome_dialog_->close();  // an older drop's news is stale
+    // An older drop's news is stale.
+    if (outcome_dialog_) outcome_dialog_->close();
+    if (notice_) notice_->close();
+    if (!outcome.notice.empty()) {
+        notice_ = new Notice(shown_path(outcome.notice), *this);
+        place_beside_window(*notice_);
+        notice_->show_for(layout::kNoticeMilliseconds);
+    }
     if (!outcome.needs_telling()) return;
 
     auto* dialog =
@@ -202,11 +210,11 @@ void DropWindow::tell(const JoinOutcome& outcome) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The window goes on taking drops while the dialog is open.
     dialog->setWindowModality(Qt::NonModal);
-    // The file manager the files came from is still the active window, and a
-    // window manager that prevents focus stealing keeps a new window under
-    // it. Kept above others, shown without taking the focus, the dialog is
-    // seen at once and the user goes on in the file manager.
-    dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The file manager the files came from is still the active window: the
+    // dialog opens above it, without taking the focus, so that it is seen at
+    // once and the user goes on in the file manager; from then on it stacks
+    // like any other window (and, transient for this one, with it).
+    new AboveUntilShown(*dialog);
     dialog->setAttribute(Qt::WA_ShowWithoutActivating);
     if (outcome.output_made) {
         QPushButton* show = dialog->addButton(text(show_in_folder_button()), QMessageBox::ActionRole);
@@ -373,19 +381,24 @@ QRect DropWindow::progress_bar_area() const {
 }
 
 void DropWindow::paint_badge(QPainter& painter) const {
-    const bool good = !core_.last()->needs_telling();
+    const OutcomeMark mark = core_.last()->mark();
     const QRectF badge(layout::kBadgeLeft, layout::kBadgeTop, layout::kBadgeSize, layout::kBadgeSize);
     const auto at = [](layout::Point point) { return QPointF(point.x, point.y); };
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::white, 1));
-    painter.setBrush(colour(good ? layout::kBadgeGood : layout::kBadgeWarning));
+    painter.setBrush(colour(mark == OutcomeMark::Done       ? layout::kBadgeGood
+                            : mark == OutcomeMark::Replaced ? layout::kBadgeReplaced
+                                                            : layout::kBadgeWarning));
     painter.drawEllipse(badge.adjusted(0.5, 0.5, -0.5, -0.5));
     painter.setPen(QPen(Qt::white, layout::kBadgeStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (good) {
+    if (mark == OutcomeMark::Done) {
         QPainterPath tick;
         tick.moveTo(at(layout::kTick[0]));
         for (std::size_t point = 1; point < std::size(layout::kTick); ++point) tick.lineTo(at(layout::kTick[point]));
         painter.drawPath(tick);
+    } else if (mark == OutcomeMark::Replaced) {
+        painter.drawPoint(at(layout::kInfoDot));
+        painter.drawLine(at(layout::kInfoTop), at(layout::kInfoBottom));
     } else {
         painter.drawLine(at(layout::kExclamationTop), at(layout::kExclamationBottom));
         painter.drawPoint(at(layout::kExclamationDot));
@@ -425,6 +438,7 @@ void DropWindow::closeEvent(QCloseEvent* event) {
     if (outcome_dialog_) outcome_dialog_->close();
     if (last_join_) last_join_->close();
     if (message_) message_->close();
+    if (notice_) notice_->close();
     event->accept();
 }
 

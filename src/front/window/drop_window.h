@@ -22,6 +22,7 @@
 #include "front/window/dropped_paths.h"
 #include "front/window/last_join_window.h"
 #include "front/window/normal_state_keeper.h"
+#include "front/window/notice.h"
 #include "front/window_layout.h"
 
 class QMimeData;
@@ -45,6 +46,8 @@ public:
     // The dialog telling what went wrong with the last drop, while it is open.
     QMessageBox* outcome_dialog() const { return outcome_dialog_; }
     bool shows_mark() const { return mark_timer_.isActive(); }
+    // The notice beside the window, while it is up.
+    Notice* notice() const { return notice_; }
 
     // Asked when the user closes the window while a join runs; true abandons
     // the join. By default a question box.
@@ -110,6 +113,7 @@ private:
     QPointer<QMessageBox> abandon_box_;  // the default question, while it is asked
     QPointer<LastJoinWindow> last_join_;
     QPointer<QMessageBox> message_;
+    QPointer<Notice> notice_;
     QTimer mark_timer_;
     std::function<bool()> abandon_question_;
     NormalStateKeeper state_keeper_{*this};

@@ -1,0 +1,64 @@
+// Puts what a user copies on the clipboard, for the window's Ctrl+V: files as
+// Explorer's "Copy" puts them (a file drop), or text, one argument a line.
+//
+//   set_clipboard.exe files PATH...
+//   set_clipboard.exe lines LINE...
+#include <windows.h>
+// After windows.h:
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+// Text as one global block, ended as the format wants: files end with one
+// more nul (a list of nul-ended names), text with one.
+HGLOBAL block(const std::wstring& text, std::size_t header) {
+    const std::size_t bytes = header + (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    if (memory == nullptr) return nullptr;
+    auto* start = static_cast<char*>(GlobalLock(memory));
+    std::memcpy(start + header, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    if (header != 0) {
+        auto* files = reinterpret_cast<DROPFILES*>(start);
+        files->pFiles = static_cast<DWORD>(header);
+        files->fWide = TRUE;
+    }
+    GlobalUnlock(memory);
+    return memory;
+}
+
+}  // namespace
+
+int main() {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    const bool files = count >= 3 && std::wcscmp(arguments[1], L"files") == 0;
+    const bool lines = count >= 3 && std::wcscmp(arguments[1], L"lines") == 0;
+    if (!files && !lines) {
+        std::fputs("usage: set_clipboard files PATH... | lines LINE...\n", stderr);
+        return 2;
+    }
+    std::wstring text;
+    for (int i = 2; i < count; ++i) {
+        text += arguments[i];
+        if (files) text += L'\0';
+        else if (i + 1 < count) text += L"\r\n";
+    }
+    HGLOBAL memory = block(text, files ? sizeof(DROPFILES) : 0);
+    if (memory == nullptr || !OpenClipboard(nullptr)) {
+        std::fprintf(stderr, "set_clipboard: cannot open the clipboard (error %lu)\n", GetLastError());
+        return 1;
+    }
+    EmptyClipboard();
+    const bool set = SetClipboardData(files ? CF_HDROP : CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    if (!set) {
+        std::fprintf(stderr, "set_clipboard: cannot set the clipboard (error %lu)\n", GetLastError());
+        return 1;
+    }
+    return 0;
+}
