@@ -25,6 +25,8 @@ inline constexpr int kBadgeMilliseconds = 4000;
 inline constexpr int kNoticeMilliseconds = 8000;
 // How long the tip that a join is running stays up for a refused drag.
 inline constexpr int kBusyTipMilliseconds = 5000;
+// How long a join runs before a screen reader is told that it runs.
+inline constexpr int kDescribeAJoinAfterMilliseconds = 500;
 
 struct Point {
     double x, y;

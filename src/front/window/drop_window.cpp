@@ -87,6 +87,11 @@ DropWindow::DropWindow(Form1& form, QWidget* parent)
     setAttribute(Qt::WA_AlwaysShowToolTips);
     mark_timer_.setSingleShot(true);
     connect(&mark_timer_, &QTimer::timeout, this, [this] { update(); });
+    busy_description_timer_.setSingleShot(true);
+    connect(&busy_description_timer_, &QTimer::timeout, this, [this] {
+        describe_the_join_ = core_.joining();
+        update_tooltip();
+    });
     abandon_question_ = [this] {
         QMessageBox box(QMessageBox::Question, text(kWindowTitle), text(abandon_question()),
                         QMessageBox::Yes | QMessageBox::No, this);
@@ -158,6 +163,8 @@ void DropWindow::join_paths(DroppedPaths dropped) {
     if (!core_.drop(std::move(dropped.paths), std::move(not_local_items))) return;
     progress_permille_ = 0;
     mark_timer_.stop();
+    describe_the_join_ = false;
+    busy_description_timer_.start(layout::kDescribeAJoinAfterMilliseconds);
     setCursor(Qt::WaitCursor);
     update_tooltip();
     update();
@@ -177,6 +184,8 @@ void DropWindow::show_progress() {
 void DropWindow::join_finished() {
     const JoinOutcome* outcome = core_.join_finished();
     if (outcome == nullptr) return;  // already taken by closing
+    busy_description_timer_.stop();
+    describe_the_join_ = false;
     unsetCursor();
     setWindowTitle(text(core_.title()));
     // A question about stopping the join no longer means anything.
@@ -259,7 +268,11 @@ void DropWindow::update_tooltip() {
     setToolTip(tip);
     // A screen reader reads the outcome from the description, and is told
     // when it changes (Qt tells it, once per change), so that the outcome is
-    // heard, not only drawn.
+    // heard, not only drawn. A join is described only once it has run a
+    // moment: a reader reads the description when it gets round to the
+    // change, so a quick join's "joining" would be read as its outcome, and
+    // the outcome heard twice.
+    if (core_.joining() && !describe_the_join_) return;
     const QString description = shown_path(core_.description());
     if (accessibleDescription() != description) setAccessibleDescription(description);
 }

@@ -115,6 +115,8 @@ private:
     QPointer<QMessageBox> message_;
     QPointer<Notice> notice_;
     QTimer mark_timer_;
+    QTimer busy_description_timer_;
+    bool describe_the_join_ = false;  // the join has run long enough to be described
     std::function<bool()> abandon_question_;
     NormalStateKeeper state_keeper_{*this};
 };
