@@ -77,8 +77,9 @@ std::string first_few(const char* heading, const std::vector<std::string>& items
     if (items.empty()) return "";
     std::string text = std::string("\n\n") + heading + ":";
     const std::size_t shown = items.size() <= kItemsShown + 1 ? items.size() : kItemsShown;
-    for (std::size_t i = 0; i < shown; ++i) text += "\n" + bounded(items[i]);
-    if (shown < items.size()) text += "\nand " + std::to_string(items.size() - shown) + " more";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal + a string.
+    for (std::size_t i = 0; i < shown; ++i) text.append("\n").append(bounded(items[i]));
+    if (shown < items.size()) text.append("\nand ").append(std::to_string(items.size() - shown)).append(" more");
     return text;
 }
 
