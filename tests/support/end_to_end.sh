@@ -151,3 +151,46 @@ wait_for_output() {
     }
     wait_until 30 one_output_equal_to "$1"
 }
+
+# drop_three_clips EXPECTED: MPEG program streams, as the desktop knows them
+# by their first bytes, in $work/clips (`clips`), named so that a file
+# manager's order (clip1, clip2, clip10) is not the join's; dropped from the
+# source "clips" and joined into one output, whose bytes EXPECTED then holds.
+drop_three_clips() {
+    local expected=$1 name
+    clips="$work/clips"
+    mkdir -p "$clips"
+    for name in clip1 clip2 clip10; do
+        { printf '\000\000\001\272\104\000\004\000\004\001\000\000\003\370'; head -c 3000 /dev/urandom; } >"$clips/$name.mpg"
+    done
+    cat "$clips/clip1.mpg" "$clips/clip10.mpg" "$clips/clip2.mpg" >"$expected"
+    start_source clips "$clips/clip2.mpg" "$clips/clip10.mpg" "$clips/clip1.mpg"
+    [ "$(drag clips)" = copy ] || fail "the drop was not taken"
+    wait_for_output "$expected" || die "the drop made no output holding clip1, clip10, clip2"
+}
+
+# two_drops_in_one_minute FIRST FIRST_EXPECTED SECOND SECOND_EXPECTED: drags
+# the sources FIRST and then SECOND (with `drag`), each dropping files whose
+# join is the EXPECTED file, so that the second output replaces the first.
+# Tried again if the minute turns between the two (two outputs then); sets
+# replaced=yes once the second replaced the first.
+two_drops_in_one_minute() {
+    local first=$1 first_expected=$2 second=$3 second_expected=$4 attempt
+    second_done() {
+        local f
+        for f in $(outputs); do cmp -s "$f" "$second_expected" && return 0; done
+        return 1
+    }
+    replaced=no
+    for attempt in 1 2 3; do
+        rm -f "$program"/mpg-*.mpg
+        { [ "$(drag "$first")" = copy ] && wait_for_output "$first_expected"; } || { fail "first of two drops"; return; }
+        [ "$(drag "$second")" = copy ] || { fail "second of two drops was not taken"; return; }
+        wait_until 30 second_done || { fail "second of two drops made no output"; return; }
+        if [ "$(outputs | wc -l)" = 1 ]; then
+            replaced=yes
+            return
+        fi
+    done
+    fail "a second drop in the same minute did not replace the first output"
+}

@@ -144,19 +144,7 @@ dialog_shown() { [ -n "$(xdotool search --onlyvisible --name "^Zarvik: $1\$" 2>/
 
 # A second drop in the same minute replaces the first one's output. Tried
 # again if the minute turns between the two (two outputs then).
-replaced=no
-for attempt in 1 2 3; do
-    rm -f "$program"/mpg-*.mpg
-    { [ "$(drag three)" = copy ] && wait_for_output "$work/three.expected"; } || { fail "first of two drops"; break; }
-    [ "$(drag latin1)" = copy ] || { fail "second of two drops was not taken"; break; }
-    second_done() { for f in $(outputs); do cmp -s "$f" "$work/latin1.expected" && return 0; done; return 1; }
-    wait_until 30 second_done || { fail "second of two drops made no output"; break; }
-    if [ "$(outputs | wc -l)" = 1 ]; then
-        replaced=yes
-        break
-    fi
-done
-[ $replaced = yes ] || fail "a second drop in the same minute did not replace the first output"
+two_drops_in_one_minute three "$work/three.expected" latin1 "$work/latin1.expected"
 # ... and the window says so at once, without hovering: the mark of a
 # replacement on the picture, and a notice beside the window.
 if [ $replaced = yes ]; then

@@ -51,17 +51,7 @@ export HOME="$desktop/home" XDG_CONFIG_HOME="$desktop/config" XDG_DATA_HOME="$de
 # --- The program, in a folder of its own: its output lands beside it
 start_program "$zarvik_built" "$module_built"
 
-# MPEG program streams as the desktop knows them by their first bytes; named
-# so that a file manager's order (clip1, clip2, clip10) is not the join's.
-clips="$work/clips"
-mkdir -p "$clips"
-for name in clip1 clip2 clip10; do
-    { printf '\000\000\001\272\104\000\004\000\004\001\000\000\003\370'; head -c 3000 /dev/urandom; } >"$clips/$name.mpg"
-done
-cat "$clips/clip1.mpg" "$clips/clip10.mpg" "$clips/clip2.mpg" >"$work/expected"
-start_source clips "$clips/clip2.mpg" "$clips/clip10.mpg" "$clips/clip1.mpg"
-[ "$(drag clips)" = copy ] || fail "the drop was not taken"
-wait_for_output "$work/expected" || die "the drop made no output holding clip1, clip10, clip2"
+drop_three_clips "$work/expected"
 output=$(outputs)
 
 # menu_item KEY N: opens the context menu from the keyboard (shift+F10 or

@@ -103,19 +103,7 @@ result=$(drag text)
 # window says so without hovering, a blue mark on the picture and a notice
 # beside the window. Tried again if the minute turns between the two.
 start_source c "$clips/one/C.mpg"
-replaced=no
-for attempt in 1 2 3; do
-    rm -f "$program"/mpg-*.mpg
-    { [ "$(drag three)" = copy ] && wait_for_output "$work/three.expected"; } || { fail "first of two drops"; break; }
-    [ "$(drag c)" = copy ] || { fail "second of two drops was not taken"; break; }
-    second_done() { for f in $(outputs); do cmp -s "$f" "$clips/one/C.mpg" && return 0; done; return 1; }
-    wait_until 30 second_done || { fail "second of two drops made no output"; break; }
-    if [ "$(outputs | wc -l)" = 1 ]; then
-        replaced=yes
-        break
-    fi
-done
-[ $replaced = yes ] || fail "a second drop in the same minute did not replace the first output"
+two_drops_in_one_minute three "$work/three.expected" c "$clips/one/C.mpg"
 if [ $replaced = yes ]; then
     read -r wx wy _ _ < <(geometry_of "$window")
     blue_mark() {

@@ -56,15 +56,7 @@ window=$(window_of Zarvik)
 [ -n "$window" ] || die "no Zarvik window"
 xdotool windowmove --sync "$window" 400 300 >/dev/null 2>&1 || true
 
-clips="$work/clips"
-mkdir -p "$clips"
-for name in clip1 clip2 clip10; do
-    { printf '\000\000\001\272\104\000\004\000\004\001\000\000\003\370'; head -c 3000 /dev/urandom; } >"$clips/$name.mpg"
-done
-cat "$clips/clip1.mpg" "$clips/clip10.mpg" "$clips/clip2.mpg" >"$work/three.expected"
-start_source clips "$clips/clip2.mpg" "$clips/clip10.mpg" "$clips/clip1.mpg"
-[ "$(drag clips)" = copy ] || fail "the drop was not taken"
-wait_for_output "$work/three.expected" || die "the drop made no output holding clip1, clip10, clip2"
+drop_three_clips "$work/three.expected"
 output=$(winepath -w "$(outputs)")
 
 # The window has the keyboard: activated, and clicked where a click does nothing.
