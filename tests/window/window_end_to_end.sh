@@ -130,15 +130,6 @@ result=$(drag web)
     fail "a refused drop left files: $(ls -A "$program")"
 
 # --- What each drop's outcome shows
-screenshot() {
-    import -window root "$work/screen.png" 2>/dev/null || return 1
-    [ -z "${ZARVIK_OUTCOME_SCREENSHOTS:-}" ] || cp "$work/screen.png" "$ZARVIK_OUTCOME_SCREENSHOTS/$1.png"
-}
-# greenish X Y / orange X Y / blue X Y: the colour of the outcome's mark at that point of the screen.
-colour_at() { convert "$work/screen.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:; }
-greenish() { read -r r g b < <(colour_at "$1" "$2"); [ "$g" -gt $((r + 60)) ] && [ "$g" -gt $((b + 60)) ]; }
-orange() { read -r r g b < <(colour_at "$1" "$2"); [ "$r" -gt $((g + 60)) ] && [ "$r" -gt $((b + 100)) ]; }
-blue() { read -r r g b < <(colour_at "$1" "$2"); [ "$b" -gt $((r + 100)) ] && [ "$b" -gt $((g + 60)) ]; }
 # the window of a dialog whose title is "Zarvik: HEADLINE"
 dialog_shown() { [ -n "$(xdotool search --onlyvisible --name "^Zarvik: $1\$" 2>/dev/null | head -n 1)" ]; }
 

@@ -100,3 +100,15 @@ drops_joined() {
         wait_for_output "$expected" || fail "drop $round of $what: output $(outputs) is not $expected"
     done
 }
+
+# screenshot NAME: the screen into $work/screen.png (and a copy named NAME in
+# $ZARVIK_OUTCOME_SCREENSHOTS, where that is set, for a person to look at).
+screenshot() {
+    import -window root "$work/screen.png" 2>/dev/null || return 1
+    [ -z "${ZARVIK_OUTCOME_SCREENSHOTS:-}" ] || cp "$work/screen.png" "$ZARVIK_OUTCOME_SCREENSHOTS/$1.png"
+}
+# greenish X Y / orange X Y / blue X Y: the colour of the outcome's mark at that point of the screen.
+colour_at() { convert "$work/screen.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:; }
+greenish() { read -r r g b < <(colour_at "$1" "$2"); [ "$g" -gt $((r + 60)) ] && [ "$g" -gt $((b + 60)) ]; }
+orange() { read -r r g b < <(colour_at "$1" "$2"); [ "$r" -gt $((g + 60)) ] && [ "$r" -gt $((b + 100)) ]; }
+blue() { read -r r g b < <(colour_at "$1" "$2"); [ "$b" -gt $((r + 100)) ] && [ "$b" -gt $((g + 60)) ]; }

@@ -67,12 +67,7 @@ start_source text "https://example.com/clip.mpg"
 drops_joined three "$work/three.expected" 3 "three files"
 # For a moment after a join, a green badge on the picture says it went well.
 read -r wx wy _ _ < <(geometry_of "$window")
-green_mark() {
-    import -window root "$work/screen.png" 2>/dev/null || return 1
-    read -r r g b < <(convert "$work/screen.png" \
-        -format "%[fx:int(255*p{$((wx + 25)),$((wy + 21))}.r)] %[fx:int(255*p{$((wx + 25)),$((wy + 21))}.g)] %[fx:int(255*p{$((wx + 25)),$((wy + 21))}.b)]" info:)
-    [ "$g" -gt $((r + 60)) ] && [ "$g" -gt $((b + 60)) ]
-}
+green_mark() { screenshot success && greenish $((wx + 25)) $((wy + 21)); }
 wait_until 3 green_mark || fail "no mark of success on the picture"
 drops_joined folder "$clips/one/C.mpg" 1 "a folder and a file"
 # The folder by its whole path as wine names it (Z: and backslashes).
@@ -106,12 +101,7 @@ start_source c "$clips/one/C.mpg"
 two_drops_in_one_minute three "$work/three.expected" c "$clips/one/C.mpg"
 if [ $replaced = yes ]; then
     read -r wx wy _ _ < <(geometry_of "$window")
-    blue_mark() {
-        import -window root "$work/screen.png" 2>/dev/null || return 1
-        read -r r g b < <(convert "$work/screen.png" \
-            -format "%[fx:int(255*p{$((wx + 22)),$((wy + 22))}.r)] %[fx:int(255*p{$((wx + 22)),$((wy + 22))}.g)] %[fx:int(255*p{$((wx + 22)),$((wy + 22))}.b)]" info:)
-        [ "$b" -gt $((r + 100)) ] && [ "$b" -gt $((g + 60)) ]
-    }
+    blue_mark() { screenshot replaced && blue $((wx + 22)) $((wy + 22)); }
     wait_until 3 blue_mark || fail "no mark of a replaced output on the picture"
     replaced_name=$(basename "$(outputs)")
     notice_shown() {
