@@ -295,6 +295,10 @@ std::string nothing_to_paste() {
     return "The clipboard holds no files to join: copy clips in the file manager, then paste them here.";
 }
 
+std::string clipboard_in_use() {
+    return "Another program is using the clipboard: paste again in a moment.";
+}
+
 std::string window_description() {
     return std::string(kIdleTip) + ". Enter shows the output in its folder; the menu key or Shift+F10 opens the "
                                    "menu; Ctrl+V joins the files on the clipboard.";

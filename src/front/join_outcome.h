@@ -132,6 +132,8 @@ std::string window_title(bool joining, int permille);
 
 // Said when Ctrl+V finds no files on the clipboard.
 std::string nothing_to_paste();
+// Said when another program keeps the clipboard open past a moment's wait.
+std::string clipboard_in_use();
 // The window's description for screen readers, before the first drop.
 std::string window_description();
 

@@ -1,8 +1,10 @@
 // Puts what a user copies on the clipboard, for the window's Ctrl+V: files as
 // Explorer's "Copy" puts them (a file drop), or text, one argument a line.
+// With "held" first, it then keeps the clipboard open for a second, as a
+// clipboard manager does right after a change, saying "held" when it has it.
 //
-//   set_clipboard.exe files PATH...
-//   set_clipboard.exe lines LINE...
+//   set_clipboard.exe [held] files PATH...
+//   set_clipboard.exe [held] lines LINE...
 #include <windows.h>
 // After windows.h:
 #include <shlobj.h>
@@ -36,14 +38,16 @@ HGLOBAL block(const std::wstring& text, std::size_t header) {
 int main() {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    const bool files = count >= 3 && std::wcscmp(arguments[1], L"files") == 0;
-    const bool lines = count >= 3 && std::wcscmp(arguments[1], L"lines") == 0;
+    const bool held = count >= 2 && std::wcscmp(arguments[1], L"held") == 0;
+    const int kind = held ? 2 : 1;
+    const bool files = count >= kind + 2 && std::wcscmp(arguments[kind], L"files") == 0;
+    const bool lines = count >= kind + 2 && std::wcscmp(arguments[kind], L"lines") == 0;
     if (!files && !lines) {
-        std::fputs("usage: set_clipboard files PATH... | lines LINE...\n", stderr);
+        std::fputs("usage: set_clipboard [held] files PATH... | [held] lines LINE...\n", stderr);
         return 2;
     }
     std::wstring text;
-    for (int i = 2; i < count; ++i) {
+    for (int i = kind + 1; i < count; ++i) {
         text += arguments[i];
         if (files) text += L'\0';
         else if (i + 1 < count) text += L"\r\n";
@@ -59,6 +63,16 @@ int main() {
     if (!set) {
         std::fprintf(stderr, "set_clipboard: cannot set the clipboard (error %lu)\n", GetLastError());
         return 1;
+    }
+    if (held) {
+        if (!OpenClipboard(nullptr)) {
+            std::fprintf(stderr, "set_clipboard: cannot hold the clipboard (error %lu)\n", GetLastError());
+            return 1;
+        }
+        std::puts("held");
+        std::fflush(stdout);
+        Sleep(1000);
+        CloseClipboard();
     }
     return 0;
 }

@@ -5,7 +5,8 @@
 # notes what it was asked to open, registered in the prefix), and
 # opens the "Last Join" window, whose Play the keyboard starts on; Ctrl+V
 # joins the files on the clipboard (as Explorer's "Copy" puts them, or full
-# paths one a line) and refuses anything else with a word.
+# paths one a line; also while another program holds the clipboard open for
+# a moment) and refuses anything else with a word.
 #
 #   window_tool_end_to_end.sh ZARVIK_EXE DRAG_SOURCE SET_CLIPBOARD_EXE
 #
@@ -108,6 +109,7 @@ w() { winepath -w "$1"; }
 cat "$clips/clip1.mpg" "$clips/clip2.mpg" >"$work/two.expected"
 cases=(
     "files|$(w "$clips/clip2.mpg")|$(w "$clips/clip1.mpg")" "$work/two.expected"
+    "held|files|$(w "$clips/clip2.mpg")|$(w "$clips/clip1.mpg")" "$work/two.expected"
     "lines|$(w "$clips/clip2.mpg")|$(w "$clips/clip1.mpg")" "$work/two.expected"
     "lines|clip1 and clip2, as words" refused
 )
@@ -116,7 +118,17 @@ for ((c = 0; c < ${#cases[@]}; c += 2)); do
     IFS='|' read -ra copied <<<"${cases[c]}"
     expected=${cases[c + 1]}
     rm -f "$program"/mpg-*.mpg
-    wine "$set_clipboard" "${copied[@]}" || { fail "cannot copy ${copied[*]}"; continue; }
+    if [ "${copied[0]}" = held ]; then
+        # Pasted while another program still has the clipboard open
+        : >"$work/held"
+        wine "$set_clipboard" "${copied[@]}" >"$work/held" &
+        holder=$!
+        holding() { grep -q held "$work/held"; }
+        wait_until 30 holding || { fail "cannot copy and hold ${copied[*]}"; continue; }
+    else
+        wine "$set_clipboard" "${copied[@]}" || { fail "cannot copy ${copied[*]}"; continue; }
+        holder=
+    fi
     focus_window
     xdotool key ctrl+v
     if [ "$expected" = refused ]; then
@@ -128,6 +140,7 @@ for ((c = 0; c < ${#cases[@]}; c += 2)); do
     else
         wait_for_output "$expected" || fail "pasting ${copied[*]} made $(outputs), not $expected's bytes"
     fi
+    [ -z "$holder" ] || wait "$holder" || fail "holding the clipboard failed"
 done
 wineserver --kill 2>/dev/null || true  # nor does the next test get this display
 

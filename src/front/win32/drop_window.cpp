@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -381,11 +382,25 @@ void DropWindow::double_clicked() const {
         show_last_join();
 }
 
+// Opens the clipboard, waiting a moment while another program has it open:
+// clipboard managers and history open it right after every change, just when
+// a user who has copied files presses Ctrl+V.
+bool open_clipboard(HWND window) {
+    constexpr int kTries = 50;
+    constexpr DWORD kPauseMilliseconds = 20;
+    for (int i = 0; i < kTries; ++i) {
+        if (OpenClipboard(window)) return true;
+        Sleep(kPauseMilliseconds);
+    }
+    return false;
+}
+
 // The clipboard's files, as Explorer's "Copy" puts them (a file drop), or
-// text of paths one a line; empty when it holds anything else.
-std::vector<std::string> clipboard_paths(HWND window) {
+// text of paths one a line; empty when it holds anything else, nothing when
+// another program kept the clipboard open.
+std::optional<std::vector<std::string>> clipboard_paths(HWND window) {
     std::vector<std::string> paths;
-    if (!OpenClipboard(window)) return paths;
+    if (!open_clipboard(window)) return std::nullopt;
     if (HANDLE files = GetClipboardData(CF_HDROP)) {
         if (auto drop = static_cast<HDROP>(GlobalLock(files))) {
             const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
@@ -426,7 +441,13 @@ void DropWindow::paste() {
         say_a_join_runs();
         return;
     }
-    FollowedShortcuts pasted = with_shortcuts_followed(clipboard_paths(window_));
+    std::optional<std::vector<std::string>> copied = clipboard_paths(window_);
+    if (!copied) {
+        say(clipboard_in_use());
+        show_aside(window_, wide(clipboard_in_use()), MB_ICONINFORMATION, std::wstring());
+        return;
+    }
+    FollowedShortcuts pasted = with_shortcuts_followed(std::move(*copied));
     if (pasted.paths.empty() && pasted.not_joined.empty()) {
         say(nothing_to_paste());
         show_aside(window_, wide(nothing_to_paste()), MB_ICONINFORMATION, std::wstring());
