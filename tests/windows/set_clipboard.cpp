@@ -1,7 +1,10 @@
 // Puts what a user copies on the clipboard, for the window's Ctrl+V: files as
 // Explorer's "Copy" puts them (a file drop), or text, one argument a line.
-// With "held" first, it then keeps the clipboard open for a second, as a
-// clipboard manager does right after a change, saying "held" when it has it.
+// It returns once another look finds its format there: wine's clipboard
+// manager, started on first use, may empty the clipboard as it starts. With
+// "held" first, it then keeps the clipboard open for a moment (well under
+// the second a paste waits for it), as a clipboard manager does right after a
+// change, saying "held" when it has it.
 //
 //   set_clipboard.exe [held] files PATH...
 //   set_clipboard.exe [held] lines LINE...
@@ -33,6 +36,15 @@ HGLOBAL block(const std::wstring& text, std::size_t header) {
     return memory;
 }
 
+// Another program (wine's clipboard manager) may have it open a moment.
+bool open_clipboard() {
+    for (int i = 0; i < 100; ++i) {
+        if (OpenClipboard(nullptr)) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
 }  // namespace
 
 int main() {
@@ -52,26 +64,36 @@ int main() {
         if (files) text += L'\0';
         else if (i + 1 < count) text += L"\r\n";
     }
-    HGLOBAL memory = block(text, files ? sizeof(DROPFILES) : 0);
-    if (memory == nullptr || !OpenClipboard(nullptr)) {
-        std::fprintf(stderr, "set_clipboard: cannot open the clipboard (error %lu)\n", GetLastError());
-        return 1;
+    const UINT format = files ? CF_HDROP : CF_UNICODETEXT;
+    bool there = false;
+    for (int attempt = 0; attempt < 5 && !there; ++attempt) {
+        HGLOBAL memory = block(text, files ? sizeof(DROPFILES) : 0);
+        if (memory == nullptr || !open_clipboard()) {
+            std::fprintf(stderr, "set_clipboard: cannot open the clipboard (error %lu)\n", GetLastError());
+            return 1;
+        }
+        EmptyClipboard();
+        const bool set = SetClipboardData(format, memory) != nullptr;
+        CloseClipboard();
+        if (!set) {
+            std::fprintf(stderr, "set_clipboard: cannot set the clipboard (error %lu)\n", GetLastError());
+            return 1;
+        }
+        Sleep(200);
+        there = IsClipboardFormatAvailable(format);
     }
-    EmptyClipboard();
-    const bool set = SetClipboardData(files ? CF_HDROP : CF_UNICODETEXT, memory) != nullptr;
-    CloseClipboard();
-    if (!set) {
-        std::fprintf(stderr, "set_clipboard: cannot set the clipboard (error %lu)\n", GetLastError());
+    if (!there) {
+        std::fputs("set_clipboard: the clipboard kept losing what was set\n", stderr);
         return 1;
     }
     if (held) {
-        if (!OpenClipboard(nullptr)) {
+        if (!open_clipboard()) {
             std::fprintf(stderr, "set_clipboard: cannot hold the clipboard (error %lu)\n", GetLastError());
             return 1;
         }
         std::puts("held");
         std::fflush(stdout);
-        Sleep(1000);
+        Sleep(600);
         CloseClipboard();
     }
     return 0;

@@ -75,8 +75,11 @@ menu_item() {
     for ((i = 0; i < $2; i++)); do xdotool key --delay 80 Down; done
     xdotool key Return
 }
-# As cmd notes it: the path quoted, a line of its own.
-played_output() { [ "$(tr -d '\r' <"$played")" = "\"$output\"" ]; }
+# As cmd notes it: the path quoted, a line of its own; and the stand-in gone,
+# with the console wine gives it, which would otherwise take the keyboard
+# from the window for the next step whenever it shows up late.
+player_running() { pgrep -f -i 'system32\\(cmd|conhost)\.exe' >/dev/null; }
+played_output() { [ "$(tr -d '\r' <"$played")" = "\"$output\"" ] && ! player_running; }
 said_played() { echo "the player was asked for: $(tr -d '\r' <"$played" | tr '\n' ' ')"; }
 
 # Play (the menu's second item, by Shift+F10).
