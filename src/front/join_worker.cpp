@@ -52,7 +52,8 @@ JoinReport JoinWorker::join(std::vector<std::string> paths, const std::string& o
     std::time_t start = std::time(nullptr);
     try {
         list_ = std::make_unique<SortedFileList>();
-        list_->add_all(std::move(paths));
+        list_->add_all(paths);
+        paths = {};  // the list holds them from here on
         start = std::time(nullptr);  // the output is named for when the join itself starts
         return join_files(*list_, output_folder, start,
                           [this](const JoinProgress& progress) { return on_step(progress); });
