@@ -406,6 +406,8 @@ struct SetResult {
     std::vector<double> cat_seconds, zarvik_seconds, ratios;
     std::vector<double> durable_cat_seconds, durable_ratios;  // cat + sync -d of its output
     std::vector<double> cpu_ratios;  // of user + system time: less swayed by other users of the machine
+    std::vector<double> durable_cpu_ratios;  // the same against cat + sync -d
+    std::vector<double> cat_cpu_seconds, sync_cpu_seconds, zarvik_cpu_seconds;
     double cat_rss = 0, zarvik_rss = 0;  // the peak over all runs, MiB
     bool same = true;
     bool ran = true;
@@ -454,18 +456,27 @@ public:
             std::fprintf(stderr, "set %c: round %d/%d\r", set.name, round + 1, result.rounds);
             const bool zarvik_first = round % 2 == 1;
             Run cat_run, zarvik_run;
-            double sync_time = 0;
+            double sync_time = 0, sync_cpu = 0;
             for (int turn = 0; turn < 2; ++turn) {
                 const bool zarvik_turn = (turn == 0) == zarvik_first;
                 (zarvik_turn ? zarvik_run : cat_run) = run_one(zarvik_turn, inputs, result);
                 // Right after cat, before anything else writes: what it takes
                 // to have cat's output on the disk.
-                if (!zarvik_turn) sync_time = run_program(sync_arguments_, inputs.folder, "").seconds;
+                if (!zarvik_turn) {
+                    const Run sync_run = run_program(sync_arguments_, inputs.folder, "");
+                    sync_time = sync_run.seconds;
+                    sync_cpu = sync_run.cpu_seconds;
+                }
             }
             const double cat_time = cat_run.seconds, zarvik_time = zarvik_run.seconds;
             result.durable_cat_seconds.push_back(cat_time + sync_time);
             result.durable_ratios.push_back(zarvik_time / (cat_time + sync_time));
             if (cat_run.cpu_seconds > 0) result.cpu_ratios.push_back(zarvik_run.cpu_seconds / cat_run.cpu_seconds);
+            if (cat_run.cpu_seconds + sync_cpu > 0)
+                result.durable_cpu_ratios.push_back(zarvik_run.cpu_seconds / (cat_run.cpu_seconds + sync_cpu));
+            result.cat_cpu_seconds.push_back(cat_run.cpu_seconds);
+            result.sync_cpu_seconds.push_back(sync_cpu);
+            result.zarvik_cpu_seconds.push_back(zarvik_run.cpu_seconds);
             result.cat_seconds.push_back(cat_time);
             result.zarvik_seconds.push_back(zarvik_time);
             result.ratios.push_back(zarvik_time / cat_time);
@@ -617,6 +628,20 @@ void print_table(const std::vector<SetResult>& results, const Options& options, 
             r.same ? "yes" : "NO");
         all_same = all_same && r.same;
     }
+    // CPU time is charged to whoever starts the write to the disk: zarvik
+    // starts its own (write-behind and flush), cat leaves it to sync -d and
+    // to the kernel's flusher threads, which nobody here is charged for.
+    std::printf("\nCPU, user + system, medians:\n%-3s %10s %10s %10s %10s %11s\n", "set", "cat", "sync -d", "c+s",
+                "zarvik", "z/(c+s) cpu");
+    for (const SetResult& r : results) {
+        if (!r.ran || r.durable_cpu_ratios.empty()) continue;
+        std::vector<double> durable;
+        for (std::size_t i = 0; i < r.cat_cpu_seconds.size(); ++i)
+            durable.push_back(r.cat_cpu_seconds[i] + r.sync_cpu_seconds[i]);
+        std::printf("%-3c %10s %10s %10s %10s %11.3f\n", r.set.name, milliseconds(median(r.cat_cpu_seconds)).c_str(),
+                    milliseconds(median(r.sync_cpu_seconds)).c_str(), milliseconds(median(durable)).c_str(),
+                    milliseconds(median(r.zarvik_cpu_seconds)).c_str(), median(r.durable_cpu_ratios));
+    }
     for (const SetResult& r : results)
         if (r.set.name == 'S' && r.ran && !r.ratios.empty())
             std::printf("\nStart-up: zarvik takes %.2f ms longer than cat to join three tiny files (medians).\n",
@@ -625,6 +650,7 @@ void print_table(const std::vector<SetResult>& results, const Options& options, 
                 "z/(c+s): median of the per-round ratios zarvik/(cat + sync), the same promise; the goal is set on it.\n"
                 "z/c: median of the per-round ratios zarvik/cat of wall time, the cost of durability against plain\n"
                 "cat; z/c min: ratio of the minimums; z/c cpu: median of the per-round ratios of user + system time.\n"
+                "z/(c+s) cpu: median of the per-round ratios of zarvik's user + system time to cat's and sync's.\n"
                 "RSS: the peak over all runs, MiB.\n"
                 "Sets: A large files, B one file past 4 GiB offsets, C many medium, D very many small, S start-up\n"
                 "(three tiny files), X large files read from another file system (%s; only when asked for).\n"

@@ -51,7 +51,9 @@ constexpr mode_t kNewFileMode = 0666;
 // Data is sent to the disk behind the copy in stretches of at least this much
 // (a kernel copy step is 64 MiB, and is one stretch): small enough that the
 // flush before publishing has little left to start, big enough that the disk
-// gets long writes.
+// gets long writes. Larger stretches (128 MiB to 1 GiB, or none) took no CPU
+// off and cost wall time: writing the pages out costs the same in fewer calls
+// (docs/performance.md, "The write-behind's CPU").
 constexpr std::uint64_t kWriteBehindStretch = std::uint64_t{8} << 20;
 constexpr int kNameAttempts = 100;
 
