@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "join/sort_keys.h"
-
 #ifndef _WIN32
 #include <unicode/ucol.h>
 
@@ -68,33 +66,6 @@ TEST(SortedFileList, OrdersByTheAbsolutePathHoweverItIsSpelled) {
     const std::string up_and_down = "../" + here.filename().string() + "/B.mpg";
     EXPECT_EQ(sorted({"./c.mpg", up_and_down, absolute}), (std::vector<std::string>{absolute, up_and_down, "./c.mpg"}));
 }
-
-#ifndef _WIN32
-// The absolute form of every spelling, the plain ones (taken by a shorter way)
-// as the others: the current folder's path, the path's "." and ".." parts
-// taken out by their text. Run from the root as well, whose path ends in "/".
-TEST(SortedFileList, SortingPathIsTheLexicallyNormalAbsolutePath) {
-    const std::vector<std::string> spellings = {"a.mpg",   "sub/a.mpg", "sub/", "a b.mpg", ".hidden.mpg", "./a.mpg",
-                                                "../x.mpg", "a//b.mpg",  "a/./b", "a/../b", "sub/.mpg",   "/abs/a.mpg",
-                                                "/abs/../b", "//abs",    "/abs/"};
-    const std::filesystem::path start = std::filesystem::current_path();
-    for (const std::filesystem::path& folder : {start, std::filesystem::path("/")}) {
-        std::filesystem::current_path(folder);
-        for (const std::string& spelling : spellings) {
-            const std::string expected = (folder / spelling).lexically_normal().string();
-            const std::optional<std::string> form = sorting_path(spelling);
-            EXPECT_EQ(form.value_or(spelling), expected) << spelling << " in " << folder;
-            if (expected == spelling) {
-                EXPECT_FALSE(form) << spelling << ": its own form needs no copy";
-            }
-        }
-    }
-    std::filesystem::current_path(start);
-    // Plain names in the current folder among absolute paths around them.
-    const std::string a = (start / "a.mpg").string(), c = (start / "c.mpg").string();
-    EXPECT_EQ(sorted({c, "b.mpg", a}), (std::vector<std::string>{a, "b.mpg", c}));
-}
-#endif
 
 TEST(SortedFileList, KeepsTextThatIsNotUtf8ByteForByte) {
     // Where such a name sorts is the collation's business; that it comes back

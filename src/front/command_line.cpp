@@ -74,7 +74,7 @@ std::vector<CommandLineArgument> split_command_line_arguments(std::string_view t
 }
 
 CommandLine command_line_from_text(std::string_view text) {
-    return CommandLine{text.empty(), split_command_line(text)};
+    return CommandLine{.empty = text.empty(), .paths = split_command_line(text), .listed = {}};
 }
 
 }  // namespace zarvik

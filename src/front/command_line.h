@@ -7,11 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "join/path_store.h"
+
 namespace zarvik {
 
 struct CommandLine {
     bool empty = true;
     std::vector<std::string> paths;
+    // The paths of the lists named with --files-from, back to back: half a
+    // million of them are not half a million strings.
+    PathStore listed;
 };
 
 // argv[1..]: each argument is one path, byte for byte. Any argument at all,

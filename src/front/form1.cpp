@@ -20,8 +20,9 @@ Form1::LoadResult Form1::Form_Load(CommandLine command_line, const std::string& 
     if (command_line.empty) return LoadResult{.show_window = true, .exit_status = 0, .joined = false, .report = {}};
 
     List1.clear();
+    List1.add_all(command_line.paths);
     // Moved, not copied: a list of half a million paths is held once.
-    List1.add_all(std::move(command_line.paths));
+    List1.take_over(std::move(command_line.listed));
     JoinReport report = JoinListedFiles(progress);
     const int exit_status = report.everything_joined() ? 0 : 1;
     return LoadResult{.show_window = false, .exit_status = exit_status, .joined = true, .report = std::move(report)};

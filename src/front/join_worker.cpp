@@ -1,7 +1,6 @@
 #include "front/join_worker.h"
 
 #include <algorithm>
-#include <cmath>
 #include <ctime>
 #include <new>
 
@@ -18,7 +17,9 @@ int permille_done(const JoinProgress& progress) {
         done_of_input = static_cast<double>(progress.input_copied) / static_cast<double>(progress.input_size);
     const double share =
         (static_cast<double>(progress.input_index) + done_of_input) / static_cast<double>(progress.input_count);
-    return static_cast<int>(std::lround(share * 1000.0));
+    // Rounded by hand: std::lround is the program's only call into libm,
+    // which would otherwise be loaded (and relocated) by every run.
+    return static_cast<int>(share * 1000.0 + 0.5);
 }
 
 JoinWorker::JoinWorker(Messages messages) : messages_(std::move(messages)) {}
@@ -52,7 +53,8 @@ JoinReport JoinWorker::join(std::vector<std::string> paths, const std::string& o
     std::time_t start = std::time(nullptr);
     try {
         list_ = std::make_unique<SortedFileList>();
-        list_->add_all(std::move(paths));
+        list_->add_all(paths);
+        paths = {};  // the list holds them from here on
         start = std::time(nullptr);  // the output is named for when the join itself starts
         return join_files(*list_, output_folder, start,
                           [this](const JoinProgress& progress) { return on_step(progress); });

@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
+
+#include "join/path_store.h"
 
 namespace zarvik {
 
@@ -19,7 +20,8 @@ struct PathListRead {
 // Lines end in "\n", the last may end without; an empty line (or an empty
 // entry between two NULs) names no path and is passed over. On Windows a line
 // may also end in "\r\n", since no Windows path holds a "\r". On a failure
-// `paths` is as it was.
-PathListRead read_path_list(const std::string& name, bool null_separated, std::vector<std::string>& paths);
+// `paths` is as it was. The paths go straight into the store, back to back:
+// a long list is held once, as its bytes.
+PathListRead read_path_list(const std::string& name, bool null_separated, PathStore& paths);
 
 }  // namespace zarvik

@@ -21,17 +21,17 @@ Form1::LoadResult ended(int exit_status) {
 
 bool add_listed_paths(const StartOptions& options, CommandLine& command_line) {
     for (const std::string& list : options.lists) {
-        const PathListRead read = read_path_list(list, options.null_separated, command_line.paths);
+        const PathListRead read = read_path_list(list, options.null_separated, command_line.listed);
         if (!read.ok()) {
             say(bad_list(list, read));
             return false;
         }
     }
-    if (!options.lists.empty() && command_line.paths.empty()) {
+    if (!options.lists.empty() && command_line.paths.empty() && command_line.listed.empty()) {
         say(lists_name_no_file(options.lists));
         return false;
     }
-    command_line.empty = command_line.empty && command_line.paths.empty();
+    command_line.empty = command_line.empty && command_line.paths.empty() && command_line.listed.empty();
     return true;
 }
 

@@ -207,8 +207,11 @@ JoinReport join_files(const SortedFileList& list, const std::string& output_fold
     JoinReport report;
     report.output_path = output_folder + output_file_name(start);
     const std::size_t count = list.count();
+    // Sorted first, so that the sort's room is given back before the report
+    // takes its own.
+    if (count > 0) static_cast<void>(list.entry_view(0));
     report.inputs.resize(count);
-    for (std::size_t i = 0; i < count; ++i) report.inputs[i].path = list.entry(i);
+    for (std::size_t i = 0; i < count; ++i) report.inputs[i].path = list.entry_view(i);
 
     OutputFile output(output_folder);
     if (output.error() != 0) {

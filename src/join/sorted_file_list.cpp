@@ -5,21 +5,22 @@
 #include <numeric>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "join/ascii_sort_key.h"
 
 namespace zarvik {
 namespace {
 
-using Order = std::vector<std::size_t>;
+using Order = std::vector<std::uint32_t>;
 
 // Sorts `order`, positions in `paths`, by `compare_keys`, ties by bytes.
-// Indices move, not paths: a path and its key are never copied.
+// Positions move, not paths: a path and its key are never copied.
 template <typename CompareKeys>
-void sort_positions(Order& order, const std::vector<std::string>& paths, CompareKeys compare_keys) {
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+void sort_positions(Order& order, const PathStore& paths, CompareKeys compare_keys) {
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         const int by_key = compare_keys(a, b);
-        return by_key != 0 ? by_key < 0 : paths[a] < paths[b];
+        return by_key != 0 ? by_key < 0 : paths.at(a) < paths.at(b);
     });
 }
 
@@ -45,25 +46,6 @@ private:
     std::vector<std::size_t> ends_;
 };
 
-// Puts `paths` in `order` (order[k] is the position of the path that goes
-// at k) where they stand, a cycle at a time: no second vector of paths.
-// `order` is used up.
-void put_in_order(std::vector<std::string>& paths, Order& order) {
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start) continue;
-        std::string held = std::move(paths[start]);
-        std::size_t at = start;
-        while (order[at] != start) {
-            const std::size_t from = order[at];
-            paths[at] = std::move(paths[from]);
-            order[at] = at;
-            at = from;
-        }
-        paths[at] = std::move(held);
-        order[at] = at;
-    }
-}
-
 }  // namespace
 
 SortedFileList::SortedFileList(const std::string& collation_locale)
@@ -76,24 +58,26 @@ void SortedFileList::clear() {
     sorted_ = true;
 }
 
-void SortedFileList::add_all(std::vector<std::string> paths) {
-    if (paths_.empty()) {
-        paths_ = std::move(paths);
-    } else {
-        paths_.reserve(paths_.size() + paths.size());
-        for (std::string& path : paths) paths_.push_back(std::move(path));
-    }
-    sorted_ = paths_.empty();
+void SortedFileList::add_all(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) paths_.add(path);
+    if (!paths.empty()) sorted_ = false;
 }
 
-void SortedFileList::add(std::string path) {
-    paths_.push_back(std::move(path));
+void SortedFileList::take_over(PathStore paths) {
+    if (!paths.empty()) sorted_ = false;
+    paths_.append(std::move(paths));
+}
+
+void SortedFileList::add(std::string_view path) {
+    paths_.add(path);
     sorted_ = false;
 }
 
-std::size_t SortedFileList::count() const { return paths_.size(); }
+std::size_t SortedFileList::count() const { return paths_.count(); }
 
-const std::string& SortedFileList::entry(std::size_t index) const {
+std::string SortedFileList::entry(std::size_t index) const { return std::string(entry_view(index)); }
+
+std::string_view SortedFileList::entry_view(std::size_t index) const {
     settle();
     return paths_.at(index);
 }
@@ -104,32 +88,35 @@ const std::string& SortedFileList::entry(std::size_t index) const {
 // (sorting_path()), made only where it differs from the path as given.
 void SortedFileList::settle() const {
     if (sorted_) return;
-    Order order(paths_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    // Only a path whose absolute form differs holds one here, and a list of
-    // absolute paths makes none of them.
-    std::vector<std::string> forms;
-    for (std::size_t i = 0; i < paths_.size(); ++i) {
-        if (std::optional<std::string> form = sorting_path(paths_[i])) {
-            if (forms.empty()) forms.resize(paths_.size());
-            forms[i] = std::move(*form);
+    const std::size_t count = paths_.count();
+    Order order(count);
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    // The texts the list is ordered by, where some path's absolute form
+    // differs from it: a list of absolute paths makes none of them.
+    PathStore forms;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<std::string> form = sorting_path(paths_.at(i));
+        if (form && forms.empty())
+            for (std::size_t before = 0; before < i; ++before) forms.add(paths_.at(before));
+        if (form) {
+            forms.add(*form);
+        } else if (!forms.empty()) {
+            forms.add(paths_.at(i));
         }
     }
-    const auto text = [&](std::size_t i) {
-        return forms.empty() || forms[i].empty() ? std::string_view(paths_[i]) : std::string_view(forms[i]);
-    };
+    const PathStore& texts = forms.empty() ? paths_ : forms;
     bool need_collation = !ascii_keys_allowed_;
-    for (std::size_t i = 0; i < paths_.size() && !need_collation; ++i) need_collation = !is_printable_ascii(text(i));
+    for (std::size_t i = 0; i < count && !need_collation; ++i) need_collation = !is_printable_ascii(texts.at(i));
     if (need_collation) {
         if (!collation_) collation_ = std::make_unique<SortKeyMaker>(locale_);
-        const CollationKeys keys(*collation_, paths_.size(), text);
+        const CollationKeys keys(*collation_, count, [&](std::size_t i) { return texts.at(i); });
         sort_positions(order, paths_, [&](std::size_t a, std::size_t b) { return keys.key(a).compare(keys.key(b)); });
     } else {
         sort_positions(order, paths_,
-                       [&](std::size_t a, std::size_t b) { return compare_ascii_sort_keys(text(a), text(b)); });
+                       [&](std::size_t a, std::size_t b) { return compare_ascii_sort_keys(texts.at(a), texts.at(b)); });
     }
-    forms = {};
-    put_in_order(paths_, order);
+    forms.clear();
+    paths_.put_in_order(order);
     sorted_ = true;
 }
 

@@ -45,7 +45,7 @@ int run() {
         followed = zarvik::with_shortcuts_followed(arguments.paths);
     else
         followed.paths = arguments.paths;
-    zarvik::CommandLine command_line{.empty = text.empty(), .paths = followed.paths};
+    zarvik::CommandLine command_line{.empty = text.empty(), .paths = followed.paths, .listed = {}};
     const bool messages_read = command_line.empty || zarvik::use_parent_console();
 
     const std::string executable = zarvik::running_executable_path();
@@ -58,14 +58,16 @@ int run() {
         // Nobody would read a line on standard error: the window shows the
         // join and its outcome instead. A pattern that matched nothing goes
         // too, to be named as not found.
-        zarvik::CommandLine paths = command_line;
+        zarvik::CommandLine paths{.empty = command_line.empty, .paths = command_line.paths, .listed = {}};
         paths.paths.insert(paths.paths.end(), arguments.unmatched.begin(), arguments.unmatched.end());
         const zarvik::StartOptions options = zarvik::take_options(paths, zarvik::something_at);
         if (options.request == zarvik::StartRequest::Run && !paths.empty) {
             // A list that cannot be used has only an exit status to say it
             // with: the window shows joins, not start-up errors.
             if (!zarvik::add_listed_paths(options, paths)) return 1;
-            form.Form_Load(zarvik::CommandLine{.empty = true, .paths = {}}, executable);
+            for (std::size_t i = 0; i < paths.listed.count(); ++i) paths.paths.emplace_back(paths.listed.at(i));
+            paths.listed.clear();
+            form.Form_Load(zarvik::CommandLine{.empty = true, .paths = {}, .listed = {}}, executable);
             return zarvik::run_drop_window_joining(form, std::move(paths.paths), std::move(followed.not_joined));
         }
     }

@@ -1,16 +1,29 @@
-#include <limits.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 
 #include "join/sort_keys.h"
 
 namespace zarvik {
+
 namespace {
 
-// A path with no "." or ".." part and no doubled slash: its absolute form
-// is the current folder's followed by the path itself.
+// The working folder, read once: relative paths come from the command line
+// and the list file, all read at the start, and a long list would otherwise
+// ask the kernel for the same folder once a path. Nothing if it has no name
+// any more (removed under the run).
+const std::optional<std::string>& working_folder() {
+    static const std::optional<std::string> folder = []() -> std::optional<std::string> {
+        std::error_code unknown;
+        std::string here = std::filesystem::current_path(unknown).string();
+        if (unknown || here.empty()) return std::nullopt;
+        return here;
+    }();
+    return folder;
+}
+
+// No "." or ".." part and no doubled slash: nothing for lexically_normal()
+// to take out. (A name that only begins with a dot, ".hidden", is sent the
+// long way too; it comes out as it went in.)
 bool plain(std::string_view path) {
     return path.front() != '.' && path.find("/.") == std::string_view::npos &&
            path.find("//") == std::string_view::npos;
@@ -20,29 +33,22 @@ bool plain(std::string_view path) {
 
 std::optional<std::string> sorting_path(std::string_view path) {
     if (path.empty()) return std::nullopt;
+    const bool absolute = path.front() == '/';
     // Most paths (every dropped one) are absolute and plain already.
-    if (path.front() == '/' && plain(path)) return std::nullopt;
-    if (plain(path)) {
-        // A list of many names in the current folder: the kernel's answer is
-        // absolute and normal already, so the path goes on it as it is,
-        // without the far costlier general way below (three quarters of a
-        // 20,000-file join's instructions went there).
-        char here[PATH_MAX];
-        if (getcwd(here, sizeof here) != nullptr && here[0] == '/') {
-            std::string form(here);
-            if (form.back() != '/') form += '/';
-            form += path;
-            return form;
-        }
+    if (absolute && plain(path)) return std::nullopt;
+    const std::optional<std::string>& here = working_folder();
+    if (!absolute && !here) return std::nullopt;
+    // A plain relative path under the working folder (itself absolute and
+    // plain, as the kernel names it) is the two joined: most of a long list
+    // given from the shell, made without building a filesystem::path.
+    if (!absolute && plain(path)) {
+        std::string form = *here;
+        if (form.back() != '/') form += '/';
+        return form.append(path);
     }
-    std::filesystem::path absolute(path);
-    if (!absolute.is_absolute()) {
-        std::error_code unknown;
-        const std::filesystem::path here = std::filesystem::current_path(unknown);
-        if (unknown) return std::nullopt;
-        absolute = here / absolute;
-    }
-    std::string form = absolute.lexically_normal().string();
+    std::filesystem::path whole(path);
+    if (!absolute) whole = std::filesystem::path(*here) / whole;
+    std::string form = whole.lexically_normal().string();
     if (form == path) return std::nullopt;
     return form;
 }
