@@ -53,7 +53,7 @@ namespace {
 // opened (none, when it cannot be). Looked up only where progress is shown.
 class Tally {
 public:
-    Tally(const SortedFileList& list, bool wanted) : sizes_(wanted ? list.count() : 0) {
+    Tally(const SortedFileList& list, bool wanted) : count_(list.count()), sizes_(wanted ? count_ : 0) {
         for (std::size_t i = 0; i < sizes_.size(); ++i) total_ += sizes_[i] = stated_size(list.entry(i));
     }
     // Input `i` is next: the ones before it are done, whatever became of them.
@@ -67,12 +67,14 @@ public:
         sizes_[i] = size;
     }
     JoinProgress progress(std::size_t i, std::uint64_t copied) const {
+        if (sizes_.empty()) return JoinProgress{i, count_, copied, 0, 0, 0};
         const std::uint64_t done = done_ + copied;
         // A kernel file states no size and is read to its end.
-        return JoinProgress{i, sizes_.size(), copied, sizes_[i], done, std::max(total_, done)};
+        return JoinProgress{i, count_, copied, sizes_[i], done, std::max(total_, done)};
     }
 
 private:
+    std::size_t count_;
     std::vector<std::uint64_t> sizes_;
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;
@@ -101,7 +103,7 @@ public:
           output_(output),
           progress_(progress),
           count_(report.inputs.size()),
-          tally_(list, static_cast<bool>(progress)) {}
+          tally_(list, progress && progress.target<GoOnCheck>() == nullptr) {}
 
     // Every input, then what is still gathered: the step that ended the join.
     Step join_all() {

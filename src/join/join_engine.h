@@ -79,6 +79,14 @@ struct JoinProgress {
 // Return false to abandon the join: nothing then appears under the final name.
 using JoinProgressHook = std::function<bool(const JoinProgress&)>;
 
+// A hook that only asks whether to go on, for a run that shows no progress:
+// the join then looks up no input's size ahead and keeps none, and the
+// figures it is given are the input's place only.
+struct GoOnCheck {
+    bool (*go_on)();
+    bool operator()(const JoinProgress&) const { return go_on(); }
+};
+
 // "mpg-HHMM.mpg" for the local time `start`: 24-hour, no date.
 std::string output_file_name(std::time_t start);
 

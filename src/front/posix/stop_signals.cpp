@@ -26,9 +26,10 @@ void catch_stop_signals() {
 int stop_signal() { return noted_signal; }
 
 JoinProgressHook stopping_at_signal(JoinProgressHook hook) {
+    if (!hook) return GoOnCheck{[] { return noted_signal == 0; }};
     return [hook = std::move(hook)](const JoinProgress& progress) {
         if (noted_signal != 0) return false;
-        return !hook || hook(progress);
+        return hook(progress);
     };
 }
 

@@ -15,7 +15,8 @@ void catch_stop_signals();
 // The stop signal noted, or 0.
 int stop_signal();
 
-// `hook` as it was, except that it abandons the join once a stop signal is noted.
+// `hook` as it was, except that it abandons the join once a stop signal is noted;
+// without a hook, one that only asks whether to go on (GoOnCheck).
 JoinProgressHook stopping_at_signal(JoinProgressHook hook);
 
 // Ends the program by `signal`, as if it had never been caught.
