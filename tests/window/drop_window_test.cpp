@@ -28,6 +28,7 @@
 #include <functional>
 #include <new>
 #include <set>
+#include <utility>
 
 #include "front/command_line.h"
 #include "front/form1.h"
@@ -155,6 +156,18 @@ TEST(Artwork, IsDrawnForTheScreensPixels) {
 
     const QList<QSize> sizes = application_icon().availableSizes();
     for (const int size : {16, 32, 48, 256}) EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+}
+
+// At scale 1 the picture and the icon are their PNGs' very pixels, decoded
+// when the program was built (byte order and premultiplying included).
+TEST(Artwork, AtScaleOneIsThePngsPixels) {
+    const QPixmap picture = picture_for(1.0), icon = first_frame_icon().pixmap(32, 32);
+    for (const auto& [shown, file] : {std::pair{&picture, "picture.png"}, std::pair{&icon, "icon.png"}}) {
+        const QImage expected = QImage(QStringLiteral(ZARVIK_ART_FOLDER "/") + QLatin1String(file))
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(expected.isNull()) << file;
+        EXPECT_EQ(shown->toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected) << file;
+    }
 }
 
 TEST_F(DropWindowTest, JoinsTheDroppedFilesInSortedOrder) {

@@ -1,14 +1,24 @@
 #include "front/window/artwork.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 
 #include <cmath>
 
+#include "front/window/ready_pixels.h"
+
 namespace zarvik {
 namespace {
 
-constexpr int kArtSize = 32;
+constexpr int kArtSize = kReadyPixelsSide;
+
+// Pixels made at build time: no image file read, and so no image-format
+// plugins loaded, before the first frame.
+QPixmap ready(const unsigned char* pixels) {
+    return QPixmap::fromImage(
+        QImage(pixels, kArtSize, kArtSize, kArtSize * 4, QImage::Format_ARGB32_Premultiplied));
+}
 
 QPixmap rendered(const QString& svg, int pixels) {
     QPixmap pixmap(pixels, pixels);
@@ -22,7 +32,7 @@ QPixmap rendered(const QString& svg, int pixels) {
 }  // namespace
 
 QPixmap picture_for(qreal device_pixel_ratio) {
-    if (device_pixel_ratio == 1.0) return QPixmap(QStringLiteral(":/zarvik/picture.png"));
+    if (device_pixel_ratio == 1.0) return ready(kPicturePixels);
     QPixmap pixmap =
         rendered(QStringLiteral(":/zarvik/picture.svg"), static_cast<int>(std::lround(kArtSize * device_pixel_ratio)));
     pixmap.setDevicePixelRatio(device_pixel_ratio);
@@ -31,7 +41,7 @@ QPixmap picture_for(qreal device_pixel_ratio) {
 
 QIcon first_frame_icon() {
     QIcon icon;
-    icon.addFile(QStringLiteral(":/zarvik/icon.png"), QSize(kArtSize, kArtSize));
+    icon.addPixmap(ready(kIconPixels));
     return icon;
 }
 
