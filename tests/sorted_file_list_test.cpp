@@ -193,7 +193,8 @@ TEST(AsciiSortKeys, GiveIcusOrderWhereverTheyAreUsed) {
     // Every collation locale of the installed ICU that takes the shortcut,
     // and some that fall back to one of them.
     std::vector<std::string> locales{"", "en_GB", "de_DE", "de_CH", "fr_FR", "fr_BE", "it_IT",
-                                     "es_ES", "es_419", "nl_NL", "pt_BR",  "pt_PT"};
+                                     "es_ES", "es_419", "nl_NL", "pt_BR",  "pt_PT",
+                                     "sv_SE", "sv_FI", "fi_FI", "pl_PL"};
     for (int32_t i = 0; i < ucol_countAvailable(); ++i)
         if (ascii_keys_follow_collation(ucol_getAvailable(i))) locales.push_back(ucol_getAvailable(i));
     for (const std::string& locale : locales) {

@@ -100,13 +100,14 @@ std::string collation_locale_from_environment() {
 }
 
 // Languages whose collation leaves the root order of printable ASCII alone
-// (the test compares it with the installed ICU for every such locale it has).
+// (the test compares it with the installed ICU for every such locale it has):
+// Swedish, Finnish and Polish tailor only letters beyond ASCII (å, ä, ö, ł...).
 // Many others do not: Danish and Norwegian sort "aa" as one letter, Czech and
 // Slovak "ch", Welsh, Hungarian, Croatian, Lithuanian, Turkish and Estonian
 // have letters or contractions of their own. A variant (en_US_POSIX, which
 // orders by code point) always goes to ICU.
 bool ascii_keys_follow_collation(const std::string& locale) {
-    static constexpr std::string_view kLanguages[] = {"", "en", "de", "fr", "it", "es", "nl", "pt"};
+    static constexpr std::string_view kLanguages[] = {"", "en", "de", "fr", "it", "es", "nl", "pt", "sv", "fi", "pl"};
     const std::string_view name(locale);
     const std::size_t cut = name.find('_');
     const std::string_view language = name.substr(0, cut);
