@@ -49,12 +49,13 @@ namespace {
 // 0666 less the umask, as for any file a user creates.
 constexpr mode_t kNewFileMode = 0666;
 // Data is sent to the disk behind the copy in stretches of at least this much
-// (a kernel copy step is 64 MiB, and is one stretch): small enough that the
-// flush before publishing has little left to start, big enough that the disk
-// gets long writes. Larger stretches (128 MiB to 1 GiB, or none) took no CPU
-// off and cost wall time: writing the pages out costs the same in fewer calls
+// (four kernel copy steps of 64 MiB): early enough that the disk works while
+// the copy goes on and the flush before publishing has at most this much left
+// to start. 256 MiB rather than one step: in three sessions of builds side by
+// side it spent about a tenth less CPU than a stretch a step, at the same wall
+// time, and 128 MiB, 1 GiB and none at all were slower
 // (docs/performance.md, "The write-behind's CPU").
-constexpr std::uint64_t kWriteBehindStretch = std::uint64_t{8} << 20;
+constexpr std::uint64_t kWriteBehindStretch = std::uint64_t{256} << 20;
 constexpr int kNameAttempts = 100;
 
 bool can_link_unnamed_files() {
