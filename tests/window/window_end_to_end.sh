@@ -139,15 +139,7 @@ two_drops_in_one_minute three "$work/three.expected" latin1 "$work/latin1.expect
 # ... and the window says so at once, without hovering: the mark of a
 # replacement on the picture, and a notice beside the window.
 if [ $replaced = yes ]; then
-    read -r wx wy ww wh < <(geometry_of "$window")
-    replaced_mark() { screenshot replaced && blue $((wx + 22)) $((wy + 22)); }
-    wait_until 3 replaced_mark || fail "no mark of a replaced output on the picture"
-    replaced_name=$(basename "$(outputs)")
-    notice_shown() {
-        xdotool search --onlyvisible --name "^$replaced_name replaced an earlier one of the same minute: the earlier one " \
-            >/dev/null 2>&1
-    }
-    wait_until 10 notice_shown || fail "no notice beside the window that $replaced_name replaced an earlier one"
+    replacement_shown "$window" "the earlier one "
     [ "$(xdotool getactivewindow)" != "$window" ] || fail "the drop made the window active"
 fi
 

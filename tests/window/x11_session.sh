@@ -112,3 +112,19 @@ colour_at() { convert "$work/screen.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx
 greenish() { read -r r g b < <(colour_at "$1" "$2"); [ "$g" -gt $((r + 60)) ] && [ "$g" -gt $((b + 60)) ]; }
 orange() { read -r r g b < <(colour_at "$1" "$2"); [ "$r" -gt $((g + 60)) ] && [ "$r" -gt $((b + 100)) ]; }
 blue() { read -r r g b < <(colour_at "$1" "$2"); [ "$b" -gt $((r + 100)) ] && [ "$b" -gt $((g + 60)) ]; }
+
+# replacement_shown WINDOW [NOTICE_GOES_ON]: after two drops in one minute
+# (`two_drops_in_one_minute` said replaced=yes), the window says so without
+# hovering: a blue mark on its picture and a notice beside it, "NAME replaced
+# an earlier one of the same minute: " and NOTICE_GOES_ON.
+replacement_shown() {
+    local wx wy name
+    read -r wx wy _ _ < <(geometry_of "$1")
+    blue_mark() { screenshot replaced && blue $((wx + 22)) $((wy + 22)); }
+    wait_until 3 blue_mark || fail "no mark of a replaced output on the picture"
+    name=$(basename "$(outputs)")
+    notice_shown() {
+        xdotool search --onlyvisible --name "^$name replaced an earlier one of the same minute: ${2:-}" >/dev/null 2>&1
+    }
+    wait_until 10 notice_shown "$@" || fail "no notice beside the window that $name replaced an earlier one"
+}

@@ -99,16 +99,7 @@ result=$(drag text)
 # beside the window. Tried again if the minute turns between the two.
 start_source c "$clips/one/C.mpg"
 two_drops_in_one_minute three "$work/three.expected" c "$clips/one/C.mpg"
-if [ $replaced = yes ]; then
-    read -r wx wy _ _ < <(geometry_of "$window")
-    blue_mark() { screenshot replaced && blue $((wx + 22)) $((wy + 22)); }
-    wait_until 3 blue_mark || fail "no mark of a replaced output on the picture"
-    replaced_name=$(basename "$(outputs)")
-    notice_shown() {
-        xdotool search --onlyvisible --name "^$replaced_name replaced an earlier one of the same minute: " >/dev/null 2>&1
-    }
-    wait_until 10 notice_shown || fail "no notice beside the window that $replaced_name replaced an earlier one"
-fi
+[ $replaced = no ] || replacement_shown "$window"
 
 # "Keep Above Other Windows", the context menu's last item: the window
 # manager is told to keep the window above others, and then to stop. Until
