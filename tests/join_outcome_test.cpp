@@ -39,11 +39,11 @@ std::string_view held(std::string path) {
 }
 
 InputReport joined(const std::string& name, std::uint64_t size, ClipFormat format = ClipFormat::Other) {
-    return InputReport{.path = held(kFolder + name), .status = InputStatus::Joined, .size = size, .format = format};
+    return InputReport{.path = held(kFolder + name), .size = size, .status = InputStatus::Joined, .format = format};
 }
 
 InputReport left_out(const std::string& name, InputStatus status, int error) {
-    return InputReport{.path = held(kFolder + name), .status = status, .error = error};
+    return InputReport{.path = held(kFolder + name), .error = error, .status = status};
 }
 
 #ifdef _WIN32

@@ -8,11 +8,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace zarvik {
 
-enum class ClipFormat { Other, Mp4, Matroska, Avi, Asf, Text, Picture, Pdf, Archive, OfficeDocument };
+enum class ClipFormat : std::uint8_t { Other, Mp4, Matroska, Avi, Asf, Text, Picture, Pdf, Archive, OfficeDocument };
 
 // How many first bytes clip_format_of() looks at: enough for a tar archive's
 // mark (at 257) and for the first member's name of a ZIP-based document.

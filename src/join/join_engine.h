@@ -16,7 +16,7 @@
 
 namespace zarvik {
 
-enum class InputStatus {
+enum class InputStatus : std::uint8_t {
     Joined,               // every byte is in the output (a 0-byte file too)
     CannotOpen,           // open() or fstat() failed; error says why
     NotRegularFile,       // a folder, FIFO, device or socket: never opened
@@ -34,9 +34,10 @@ struct InputReport {
     // half a million paths is held once. Read the report before that list
     // is cleared or added to.
     std::string_view path;
-    InputStatus status = InputStatus::NotAttempted;
-    int error = 0;  // the platform's error code (errno on POSIX), where the status has one
     std::uint64_t size = 0;  // length when opened
+    int error = 0;  // the platform's error code (errno on POSIX), where the status has one
+    // The byte-sized fields last: 32 bytes an input, not 40.
+    InputStatus status = InputStatus::NotAttempted;
     ClipFormat format = ClipFormat::Other;  // told by its first bytes when it was opened
 };
 
