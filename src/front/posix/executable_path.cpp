@@ -100,6 +100,19 @@ Mapping mapping_at(std::uintptr_t address) {
     return {};
 }
 
+// Whether `path` names the very file this process runs: /proc/self/exe
+// opens that file even after it was deleted or replaced on disk.
+bool is_running_file(const std::string& path) {
+    if (path.empty()) return false;
+    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat running {}, named {};
+    const bool same = fstat(fd, &running) == 0 && stat(path.c_str(), &named) == 0 &&
+                      running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+    close(fd);
+    return same;
+}
+
 bool is_file(const std::string& path, ino_t inode) {
     struct stat info {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && info.st_ino == inode;
@@ -119,6 +132,15 @@ std::string resolved(const char* path) {
 std::string running_executable_path() {
     std::string executable = link_target("/proc/self/exe");
     const int error = errno;
+    // The kernel names an interpreter's base only when it ran the program's
+    // own file and mapped the loader for it; run as "ld-linux-x86-64.so.2
+    // ./zarvik", the loader is what it ran and AT_BASE is 0. In the usual
+    // case the program's file is then the running one, and the mappings
+    // need no reading (which would cost a small join's start dearly).
+    if (getauxval(AT_BASE) != 0 && is_running_file(executable)) {
+        errno = error;
+        return executable;
+    }
     // Started through the dynamic loader (ld-linux-x86-64.so.2 ./zarvik, the
     // way round a file system mounted noexec, such as a USB stick's), the
     // running executable is the loader, and its folder a system folder. The
