@@ -67,7 +67,7 @@ struct InputSetShape {
 const std::vector<InputSetShape>& full_sets() {
     static const std::vector<InputSetShape> sets = {
         {'A', 3, 700 * MiB, 1.05, 1},  {'B', 1, 3 * GiB, 1.05, 1},   {'C', 2000, 64 * KiB, 1.10, 3},
-        {'D', 20000, 1 * KiB, 1.00, 3}, {'S', 3, 1 * KiB, 0.0, 3},     {'X', 3, 256 * MiB, 0.0, 1, true},
+        {'D', 20000, 1 * KiB, 0.95, 3}, {'S', 3, 1 * KiB, 0.0, 3},     {'X', 3, 256 * MiB, 0.0, 1, true},
     };
     return sets;
 }

@@ -41,9 +41,14 @@ bool JoinReport::everything_joined() const {
 
 std::string output_file_name(std::time_t start) {
     const std::tm local = local_time(start);
-    char hhmm[8];
-    std::strftime(hhmm, sizeof hhmm, "%H%M", &local);
-    return std::string("mpg-") + hhmm + ".mpg";
+    // Two digits each, written by hand: strftime would look up the locale's
+    // ways for them, a small join's start's worth of work.
+    std::string name = "mpg-0000.mpg";
+    name[4] = static_cast<char>('0' + local.tm_hour / 10);
+    name[5] = static_cast<char>('0' + local.tm_hour % 10);
+    name[6] = static_cast<char>('0' + local.tm_min / 10);
+    name[7] = static_cast<char>('0' + local.tm_min % 10);
+    return name;
 }
 
 namespace {

@@ -1,9 +1,9 @@
 // Start-up: the command line goes to Form1; with none, the drop window opens.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +55,9 @@ int start(int argc, char** argv, const std::string& executable) {
 int run(int argc, char** argv) {
     // A file-size limit should make a write fail (and be reported), not kill
     // the program with the output half done.
-    std::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, nullptr);
 
     const std::string executable = zarvik::running_executable_path();
     if (executable.empty()) {
