@@ -104,7 +104,8 @@ Mapping mapping_at(std::uintptr_t address) {
 // opens that file even after it was deleted or replaced on disk.
 bool is_running_file(const std::string& path) {
     if (path.empty()) return false;
-    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    // O_PATH: a program one may run but not read opens all the same.
+    const int fd = open("/proc/self/exe", O_PATH | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat running {}, named {};
     const bool same = fstat(fd, &running) == 0 && stat(path.c_str(), &named) == 0 &&
