@@ -41,8 +41,8 @@ bool JoinReport::everything_joined() const {
 
 std::string output_file_name(std::time_t start) {
     const std::tm local = local_time(start);
-    // Two digits each, written by hand: strftime would look up the locale's
-    // ways for them, a small join's start's worth of work.
+    // The four digits by hand: strftime's general formatting is work that a
+    // small join's start can do without.
     std::string name = "mpg-0000.mpg";
     name[4] = static_cast<char>('0' + local.tm_hour / 10);
     name[5] = static_cast<char>('0' + local.tm_hour % 10);
