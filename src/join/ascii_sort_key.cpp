@@ -60,4 +60,13 @@ int compare_ascii_sort_keys(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+std::uint64_t ascii_sort_key_head(std::string_view path) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        head <<= 8;
+        if (i < path.size()) head |= kRanks[static_cast<unsigned char>(path[i])];
+    }
+    return head;
+}
+
 }  // namespace zarvik

@@ -4,6 +4,7 @@
 // keys give its collation's order (ascii_keys_follow_collation).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,11 @@ std::string ascii_sort_key(std::string_view path);
 // The order of ascii_sort_key(a) and ascii_sort_key(b) (less than, equal to
 // or greater than 0), without making either key.
 int compare_ascii_sort_keys(std::string_view a, std::string_view b);
+
+// The first eight bytes of ascii_sort_key(path) in one number, the first in
+// its highest byte, 0 past the path's end. Where two paths' numbers differ,
+// they order them as compare_ascii_sort_keys does; where they are equal, it
+// must be asked.
+std::uint64_t ascii_sort_key_head(std::string_view path);
 
 }  // namespace zarvik

@@ -24,6 +24,37 @@ void sort_positions(Order& order, const PathStore& paths, CompareKeys compare_ke
     });
 }
 
+// Sorts `order` in the ASCII keys' order of `texts`, ties by the bytes of
+// `paths`. Most comparisons of a long list are settled by eight ranks held
+// beside each position, taken after the part all texts share (a list's
+// common folder), so that the texts themselves are read only where those
+// are equal.
+void sort_by_ascii_keys(Order& order, const PathStore& paths, const PathStore& texts) {
+    if (order.empty()) return;
+    const std::string_view first = texts.at(0);
+    std::size_t shared = first.size();
+    for (std::size_t i = 1; i < order.size() && shared > 0; ++i) {
+        const std::string_view text = texts.at(i);
+        shared = std::min(shared, text.size());
+        shared = static_cast<std::size_t>(
+            std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(shared), text.begin()).first -
+            first.begin());
+    }
+    struct Ranked {
+        std::uint64_t head;
+        std::uint32_t position;
+    };
+    std::vector<Ranked> ranked(order.size());
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+        ranked[i] = {ascii_sort_key_head(texts.at(i).substr(shared)), static_cast<std::uint32_t>(i)};
+    std::sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const int by_key = compare_ascii_sort_keys(texts.at(a.position), texts.at(b.position));
+        return by_key != 0 ? by_key < 0 : paths.at(a.position) < paths.at(b.position);
+    });
+    for (std::size_t i = 0; i < ranked.size(); ++i) order[i] = ranked[i].position;
+}
+
 // The collation's keys of all paths, end to end in one text, each found by
 // where it ends: one allocation for the whole list, freed once it is sorted.
 class CollationKeys {
@@ -112,8 +143,7 @@ void SortedFileList::settle() const {
         const CollationKeys keys(*collation_, count, [&](std::size_t i) { return texts.at(i); });
         sort_positions(order, paths_, [&](std::size_t a, std::size_t b) { return keys.key(a).compare(keys.key(b)); });
     } else {
-        sort_positions(order, paths_,
-                       [&](std::size_t a, std::size_t b) { return compare_ascii_sort_keys(texts.at(a), texts.at(b)); });
+        sort_by_ascii_keys(order, paths_, texts);
     }
     forms.clear();
     paths_.put_in_order(order);
