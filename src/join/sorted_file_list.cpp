@@ -14,45 +14,81 @@ namespace {
 
 using Order = std::vector<std::uint32_t>;
 
-// Sorts `order`, positions in `paths`, by `compare_keys`, ties by bytes.
-// Positions move, not paths: a path and its key are never copied.
-template <typename CompareKeys>
-void sort_positions(Order& order, const PathStore& paths, CompareKeys compare_keys) {
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int by_key = compare_keys(a, b);
-        return by_key != 0 ? by_key < 0 : paths.at(a) < paths.at(b);
-    });
-}
-
-// Sorts `order` in the ASCII keys' order of `texts`, ties by the bytes of
-// `paths`. Most comparisons of a long list are settled by eight ranks held
-// beside each position, taken after the part all texts share (a list's
-// common folder), so that the texts themselves are read only where those
-// are equal.
-void sort_by_ascii_keys(Order& order, const PathStore& paths, const PathStore& texts) {
+// Sorts `order`, positions in `paths`, by the text `text_at` gives for each
+// in `compare`'s order, ties by the paths' bytes. Positions move, not paths:
+// a path and its key are never copied.
+//
+// The texts of a long list lie all over memory, and a comparison that reads
+// two of them waits for memory more than it works. So the positions are
+// sorted by eight bytes of each text held beside them (`head`), from after
+// the part all texts share (a list's common folder); each run that ties
+// there is sorted again by the next eight, and so on, so that a text is read
+// once a round rather than once a comparison. Wherever the heads of two texts
+// differ, they must order them as `compare` does. A tie in which some text
+// ends within its eight is left to `compare` and the paths.
+template <typename TextAt, typename Head, typename Compare>
+void sort_positions(Order& order, const PathStore& paths, TextAt text_at, Head head, Compare compare) {
     if (order.empty()) return;
-    const std::string_view first = texts.at(0);
+    const std::string_view first = text_at(0);
     std::size_t shared = first.size();
     for (std::size_t i = 1; i < order.size() && shared > 0; ++i) {
-        const std::string_view text = texts.at(i);
+        const std::string_view text = text_at(i);
         shared = std::min(shared, text.size());
         shared = static_cast<std::size_t>(
             std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(shared), text.begin()).first -
             first.begin());
     }
-    struct Ranked {
+    struct Headed {
         std::uint64_t head;
         std::uint32_t position;
+        bool ends;  // within these eight bytes
     };
-    std::vector<Ranked> ranked(order.size());
-    for (std::size_t i = 0; i < ranked.size(); ++i)
-        ranked[i] = {ascii_sort_key_head(texts.at(i).substr(shared)), static_cast<std::uint32_t>(i)};
-    std::sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) {
-        if (a.head != b.head) return a.head < b.head;
-        const int by_key = compare_ascii_sort_keys(texts.at(a.position), texts.at(b.position));
-        return by_key != 0 ? by_key < 0 : paths.at(a.position) < paths.at(b.position);
-    });
-    for (std::size_t i = 0; i < ranked.size(); ++i) order[i] = ranked[i].position;
+    std::vector<Headed> headed(order.size());
+    for (std::size_t i = 0; i < headed.size(); ++i) headed[i].position = static_cast<std::uint32_t>(i);
+
+    // Runs still to sort: [begin, end) of `headed`, alike in their texts' first `from` bytes.
+    struct Run {
+        std::size_t begin, end, from;
+    };
+    std::vector<Run> runs{{0, headed.size(), shared}};
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        const auto begin = headed.begin() + static_cast<std::ptrdiff_t>(run.begin);
+        const auto end = headed.begin() + static_cast<std::ptrdiff_t>(run.end);
+        for (auto it = begin; it != end; ++it) {
+            const std::string_view text = text_at(it->position);
+            it->ends = text.size() <= run.from + 8;
+            it->head = head(text.substr(std::min(run.from, text.size())));
+        }
+        std::sort(begin, end, [](const Headed& a, const Headed& b) { return a.head < b.head; });
+        for (auto tie = begin; tie != end;) {
+            auto tie_end = tie + 1;
+            bool one_ends = tie->ends;
+            for (; tie_end != end && tie_end->head == tie->head; ++tie_end) one_ends = one_ends || tie_end->ends;
+            if (tie_end - tie > 1) {
+                if (one_ends) {
+                    std::sort(tie, tie_end, [&](const Headed& a, const Headed& b) {
+                        const int by_text = compare(text_at(a.position), text_at(b.position));
+                        return by_text != 0 ? by_text < 0 : paths.at(a.position) < paths.at(b.position);
+                    });
+                } else {
+                    runs.push_back({static_cast<std::size_t>(tie - headed.begin()),
+                                    static_cast<std::size_t>(tie_end - headed.begin()), run.from + 8});
+                }
+            }
+            tie = tie_end;
+        }
+    }
+    for (std::size_t i = 0; i < headed.size(); ++i) order[i] = headed[i].position;
+}
+
+// The first eight bytes of `key`, the first in the highest byte, 0 past its
+// end: as bytes compare, shorter first.
+std::uint64_t bytes_head(std::string_view key) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return head;
 }
 
 // The collation's keys of all paths, end to end in one text, each found by
@@ -141,9 +177,12 @@ void SortedFileList::settle() const {
     if (need_collation) {
         if (!collation_) collation_ = std::make_unique<SortKeyMaker>(locale_);
         const CollationKeys keys(*collation_, count, [&](std::size_t i) { return texts.at(i); });
-        sort_positions(order, paths_, [&](std::size_t a, std::size_t b) { return keys.key(a).compare(keys.key(b)); });
+        sort_positions(
+            order, paths_, [&](std::size_t i) { return keys.key(i); }, bytes_head,
+            [](std::string_view a, std::string_view b) { return a.compare(b); });
     } else {
-        sort_by_ascii_keys(order, paths_, texts);
+        sort_positions(
+            order, paths_, [&](std::size_t i) { return texts.at(i); }, ascii_sort_key_head, compare_ascii_sort_keys);
     }
     forms.clear();
     paths_.put_in_order(order);
