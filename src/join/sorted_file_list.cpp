@@ -98,6 +98,12 @@ public:
     template <typename Text>
     CollationKeys(const SortKeyMaker& collation, std::size_t count, const Text& text) {
         ends_.reserve(count);
+        // Room for keys about twice as long as their paths (Latin letters'
+        // keys are), so that a long list's keys are not copied again and
+        // again as they grow. Room not written to takes no memory.
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < count; ++i) bytes += text(i).size();
+        text_.reserve(2 * bytes + 16 * count);
         for (std::size_t i = 0; i < count; ++i) {
             text_ += collation.key_of(text(i));
             ends_.push_back(text_.size());
