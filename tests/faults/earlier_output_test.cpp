@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <regex>
 
 #include "faults/fault_support.h"
 #include "join/join_engine.h"
@@ -78,9 +77,7 @@ TEST(EarlierOutput, GoesToTheTrashOrIsKeptBesideAndIsSaid) {
             EXPECT_EQ(trashed.front().substr(trashed.front().rfind('/') + 1), name);
             EXPECT_EQ(read_file(trashed.front()), earlier);
             const std::string info = trash_info_of(trashed.front());
-            EXPECT_TRUE(std::regex_match(info, std::regex("\\[Trash Info\\]\nPath=" + place.path() +
-                                                          "my%20clips%20%C3%A9/" + name +
-                                                          "\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n")))
+            EXPECT_TRUE(is_trash_info_for(info, place.path() + "my%20clips%20%C3%A9/" + name))
                 << info;
         } else {
             // A copy's number: the bigger, the newer.

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "join/join_engine.h"
@@ -155,6 +156,17 @@ void empty_trash() {
 std::string trash_info_of(const std::string& trashed) {
     const std::string name = trashed.substr(trashed.rfind('/') + 1);
     return testing::read_file(testing::trash_folder() + "/info/" + name + ".trashinfo");
+}
+
+bool is_trash_info_for(const std::string& info, const std::string& path) {
+    const std::string head = "[Trash Info]\nPath=" + path + "\nDeletionDate=";
+    constexpr std::string_view date_shape = "0000-00-00T00:00:00\n";  // 0: any digit
+    if (!info.starts_with(head) || info.size() != head.size() + date_shape.size()) return false;
+    for (std::size_t i = 0; i < date_shape.size(); ++i) {
+        const char c = info[head.size() + i];
+        if (date_shape[i] == '0' ? c < '0' || c > '9' : c != date_shape[i]) return false;
+    }
+    return true;
 }
 
 std::string output_name_now() { return output_file_name(std::time(nullptr)); }

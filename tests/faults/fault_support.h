@@ -50,6 +50,9 @@ std::vector<std::string> files_in_trash();
 void empty_trash();
 // The .trashinfo of a file in that trash.
 std::string trash_info_of(const std::string& trashed);
+// Whether `info` is a .trashinfo that puts a file back at `path` (as it
+// stands there, percent-encoded), deleted at a time such as 2026-12-14T01:42:07.
+bool is_trash_info_for(const std::string& info, const std::string& path);
 
 // "mpg-HHMM.mpg" for now.
 std::string output_name_now();

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <regex>
 
 #include "faults/fault_support.h"
 #include "faults/scratch_file_system.h"
@@ -72,8 +71,7 @@ TEST_P(PowerCut, RightAfterDoneKeepsTheWholeNewOutput) {
         const std::string info = testing::exists(trash + "/info/" + name + ".trashinfo")
                                      ? read_file(trash + "/info/" + name + ".trashinfo")
                                      : "(missing)";
-        EXPECT_TRUE(std::regex_match(
-            info, std::regex("\\[Trash Info\\]\nPath=" + name + "\nDeletionDate=[-0-9T:]{19}\n")))
+        EXPECT_TRUE(is_trash_info_for(info, name))
             << "the earlier output cannot be put back: its record is " << info;
     }
     EXPECT_EQ(whole_new, 1) << "the new output did not survive the power cut";
