@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -14,9 +13,9 @@ namespace {
 
 using Order = std::vector<std::uint32_t>;
 
-// Sorts `order`, positions in `paths`, by the text `text_at` gives for each
-// in `compare`'s order, ties by the paths' bytes. Positions move, not paths:
-// a path and its key are never copied.
+// The positions of `count` paths in `paths`, in the order of the text
+// `text_at` gives for each as `compare` orders them, ties by the paths'
+// bytes. Positions move, not paths: a path and its key are never copied.
 //
 // The texts of a long list lie all over memory, and a comparison that reads
 // two of them waits for memory more than it works. So the positions are
@@ -27,11 +26,11 @@ using Order = std::vector<std::uint32_t>;
 // differ, they must order them as `compare` does. A tie in which some text
 // ends within its eight is left to `compare` and the paths.
 template <typename TextAt, typename Head, typename Compare>
-void sort_positions(Order& order, const PathStore& paths, TextAt text_at, Head head, Compare compare) {
-    if (order.empty()) return;
+Order sorted_positions(std::size_t count, const PathStore& paths, TextAt text_at, Head head, Compare compare) {
+    if (count == 0) return {};
     const std::string_view first = text_at(0);
     std::size_t shared = first.size();
-    for (std::size_t i = 1; i < order.size() && shared > 0; ++i) {
+    for (std::size_t i = 1; i < count && shared > 0; ++i) {
         const std::string_view text = text_at(i);
         shared = std::min(shared, text.size());
         shared = static_cast<std::size_t>(
@@ -43,7 +42,7 @@ void sort_positions(Order& order, const PathStore& paths, TextAt text_at, Head h
         std::uint32_t position;
         bool ends;  // within these eight bytes
     };
-    std::vector<Headed> headed(order.size());
+    std::vector<Headed> headed(count);
     for (std::size_t i = 0; i < headed.size(); ++i) headed[i].position = static_cast<std::uint32_t>(i);
 
     // Runs still to sort: [begin, end) of `headed`, alike in their texts' first `from` bytes.
@@ -80,7 +79,9 @@ void sort_positions(Order& order, const PathStore& paths, TextAt text_at, Head h
             tie = tie_end;
         }
     }
-    for (std::size_t i = 0; i < headed.size(); ++i) order[i] = headed[i].position;
+    Order order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = headed[i].position;
+    return order;
 }
 
 // The first eight bytes of `key`, the first in the highest byte, 0 past its
@@ -162,8 +163,6 @@ std::string_view SortedFileList::entry_view(std::size_t index) const {
 void SortedFileList::settle() const {
     if (sorted_) return;
     const std::size_t count = paths_.count();
-    Order order(count);
-    std::iota(order.begin(), order.end(), std::uint32_t{0});
     // The texts the list is ordered by, where some path's absolute form
     // differs from it: a list of absolute paths makes none of them.
     PathStore forms;
@@ -180,15 +179,16 @@ void SortedFileList::settle() const {
     const PathStore& texts = forms.empty() ? paths_ : forms;
     bool need_collation = !ascii_keys_allowed_;
     for (std::size_t i = 0; i < count && !need_collation; ++i) need_collation = !is_printable_ascii(texts.at(i));
+    Order order;
     if (need_collation) {
         if (!collation_) collation_ = std::make_unique<SortKeyMaker>(locale_);
         const CollationKeys keys(*collation_, count, [&](std::size_t i) { return texts.at(i); });
-        sort_positions(
-            order, paths_, [&](std::size_t i) { return keys.key(i); }, bytes_head,
+        order = sorted_positions(
+            count, paths_, [&](std::size_t i) { return keys.key(i); }, bytes_head,
             [](std::string_view a, std::string_view b) { return a.compare(b); });
     } else {
-        sort_positions(
-            order, paths_, [&](std::size_t i) { return texts.at(i); }, ascii_sort_key_head, compare_ascii_sort_keys);
+        order = sorted_positions(
+            count, paths_, [&](std::size_t i) { return texts.at(i); }, ascii_sort_key_head, compare_ascii_sort_keys);
     }
     forms.clear();
     paths_.put_in_order(order);
